@@ -1,0 +1,3 @@
+#include "device/device_connection.h"
+
+DeviceConnection g_DeviceConnection;

@@ -1,0 +1,44 @@
+// Kernel objects behind HANDLE values: a small base class and the process's
+// handle table. For the platform layer's own use (events, threads, files);
+// the program sees only HANDLE.
+#pragma once
+
+#include <memory>
+
+#include "platform/win32/signal.h"
+#include "platform/win32/windows_types.h"
+
+namespace corvel::win32 {
+
+class KernelObject {
+ public:
+  virtual ~KernelObject() = default;
+  // The signal that WaitForSingleObject/WaitForMultipleObjects wait on, or
+  // nullptr when the object cannot be waited on.
+  virtual Signal* WaitSignal() { return nullptr; }
+  // Called when CloseHandle removes the object's last handle. Objects with
+  // work in flight (a pending transfer) end it here; the object itself lives
+  // on while other references exist (a wait in progress, a worker thread).
+  virtual void OnLastHandleClosed() {}
+};
+
+// Gives the object a new handle value. Handle values are never nullptr or
+// INVALID_HANDLE_VALUE, and a closed value is not reused for a long time.
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
+
+// The object behind a handle, or nullptr (and ERROR_INVALID_HANDLE) when the
+// handle is not open.
+std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle);
+
+template <class T>
+std::shared_ptr<T> ReferenceHandleAs(HANDLE handle) {
+  return std::dynamic_pointer_cast<T>(ReferenceHandle(handle));
+}
+
+// Removes the handle; false (and ERROR_INVALID_HANDLE) when it is not open.
+bool RemoveHandle(HANDLE handle);
+
+// Number of open handles in the process; for tests that check for leaks.
+std::size_t OpenHandleCount();
+
+}  // namespace corvel::win32
