@@ -47,8 +47,8 @@ void testing::FailNextThreadCreation() { g_failNextCreation = true; }
 
 using namespace corvel::win32;
 
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int,
-                           UINT, DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES) {
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT,
+                           DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES) {
   if (g_failNextCreation.exchange(false)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -90,8 +90,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int,
     return nullptr;
   }
   thread->m_hThread = InsertHandle(handleObject);
-  thread->m_nThreadID = static_cast<DWORD>(
-      std::hash<std::thread::id>{}(state->thread.get_id()));
+  thread->m_nThreadID = static_cast<DWORD>(std::hash<std::thread::id>{}(state->thread.get_id()));
   if ((dwCreateFlags & CREATE_SUSPENDED) == 0) thread->ResumeThread();
   return thread;
 }

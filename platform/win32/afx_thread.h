@@ -53,6 +53,6 @@ inline constexpr DWORD STILL_ACTIVE = 259;
 // and stack size are accepted and ignored (every thread gets the system's
 // defaults); dwCreateFlags may hold CREATE_SUSPENDED, nothing else.
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
-                           int nPriority = THREAD_PRIORITY_NORMAL,
-                           UINT nStackSize = 0, DWORD dwCreateFlags = 0,
+                           int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
+                           DWORD dwCreateFlags = 0,
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);

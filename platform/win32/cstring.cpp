@@ -42,8 +42,8 @@ int CString::Find(const WCHAR* pszSub, int nStart) const {
 
 namespace {
 
-void AppendNumber(std::u16string& out, unsigned long long value, bool negative,
-                  unsigned base, bool upper, bool zeroPad, int width) {
+void AppendNumber(std::u16string& out, unsigned long long value, bool negative, unsigned base,
+                  bool upper, bool zeroPad, int width) {
   char16_t digits[24];
   int n = 0;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -79,8 +79,8 @@ void AppendFormatted(std::u16string& out, const WCHAR* fmt, va_list args) {
       case u'd':
       case u'i': {
         const long long v = va_arg(args, int);
-        AppendNumber(out, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v, v < 0, 10,
-                     false, zeroPad, width);
+        AppendNumber(out, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v, v < 0, 10, false,
+                     zeroPad, width);
         break;
       }
       case u'u':

@@ -40,9 +40,18 @@ class CString {
   void Format(const WCHAR* pszFormat, ...);
   void AppendFormat(const WCHAR* pszFormat, ...);
 
-  CString& operator+=(const CString& s) { m_str += s.m_str; return *this; }
-  CString& operator+=(const WCHAR* psz) { if (psz) m_str += psz; return *this; }
-  CString& operator+=(WCHAR ch) { m_str += ch; return *this; }
+  CString& operator+=(const CString& s) {
+    m_str += s.m_str;
+    return *this;
+  }
+  CString& operator+=(const WCHAR* psz) {
+    if (psz) m_str += psz;
+    return *this;
+  }
+  CString& operator+=(WCHAR ch) {
+    m_str += ch;
+    return *this;
+  }
 
   friend CString operator+(CString a, const CString& b) { return a += b; }
   friend CString operator+(CString a, const WCHAR* b) { return a += b; }

@@ -35,8 +35,7 @@ std::shared_ptr<EventObject> ReferenceEvent(HANDLE h) {
 
 using namespace corvel::win32;
 
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset,
-                    BOOL bInitialState, LPCWSTR lpName) {
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
   if (!bManualReset || lpName != nullptr) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
@@ -75,8 +74,8 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
 }
 
-DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles,
-                             BOOL bWaitAll, DWORD dwMilliseconds) {
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                             DWORD dwMilliseconds) {
   if (bWaitAll) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return WAIT_FAILED;

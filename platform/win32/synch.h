@@ -13,8 +13,8 @@
 // made. Differences from Windows: security attributes are ignored and a name
 // is refused (nullptr, ERROR_NOT_SUPPORTED); auto-reset events are refused
 // the same way, as nothing here needs them.
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
-                    BOOL bInitialState, LPCWSTR lpName);
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                    LPCWSTR lpName);
 
 // Signal / unsignal an event. FALSE with ERROR_INVALID_HANDLE when hEvent is
 // not an open event. Never block.
@@ -39,5 +39,5 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 // or WAIT_FAILED (ERROR_INVALID_HANDLE for a bad handle, ERROR_INVALID_PARAMETER
 // for a bad count). Difference from Windows: bWaitAll TRUE is refused with
 // WAIT_FAILED / ERROR_NOT_SUPPORTED.
-DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles,
-                             BOOL bWaitAll, DWORD dwMilliseconds);
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                             DWORD dwMilliseconds);

@@ -14,16 +14,14 @@ struct WordRow {
 
 TEST(HexStringToWord, ConvertsFourDigitsElseZero) {
   const WordRow rows[] = {
-      {u"0483", 0x0483}, {u"5750", 0x5750}, {u"0200", 0x0200},
-      {u"ffFF", 0xFFFF}, {u"ABCD", 0xABCD}, {u"abcd", 0xABCD},
-      {u"0000", 0},      {u"9aF0", 0x9AF0},
-      {u"", 0},          // empty field
-      {u"483", 0},       // three characters
-      {u"04830", 0},     // five characters
-      {u"04g3", 0},      // a non-digit inside four characters
-      {u"0x48", 0},      // no prefix is accepted
-      {u" 483", 0},      // nor a space
-      {u"\uFF10483", 0}, // a full-width digit is no digit
+      {u"0483", 0x0483}, {u"5750", 0x5750}, {u"0200", 0x0200}, {u"ffFF", 0xFFFF}, {u"ABCD", 0xABCD},
+      {u"abcd", 0xABCD}, {u"0000", 0},      {u"9aF0", 0x9AF0}, {u"", 0},  // empty field
+      {u"483", 0},                                                        // three characters
+      {u"04830", 0},                                                      // five characters
+      {u"04g3", 0},       // a non-digit inside four characters
+      {u"0x48", 0},       // no prefix is accepted
+      {u" 483", 0},       // nor a space
+      {u"\uFF10483", 0},  // a full-width digit is no digit
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(CString(row.text).ToUtf8());
@@ -44,12 +42,12 @@ TEST(HexStringToBytes, PairsToBytesAndStopsAtTheFirstBadPair) {
       {u"1234", TRUE, {0x12, 0x34}},
       {u"aAbBfF", TRUE, {0xAA, 0xBB, 0xFF}},
       {u"", TRUE, {}},
-      {u"f", FALSE, {}},         // odd length: nothing written
-      {u"00 11", FALSE, {}},     // odd length, with a space
-      {u"1G", FALSE, {}},        // bad low digit of pair 0
-      {u"0g12", FALSE, {}},      // bad low digit: nothing converted
-      {u"g012", FALSE, {}},      // bad high digit
-      {u"12g4", FALSE, {0x12}},  // pair 0 already converted
+      {u"f", FALSE, {}},                 // odd length: nothing written
+      {u"00 11", FALSE, {}},             // odd length, with a space
+      {u"1G", FALSE, {}},                // bad low digit of pair 0
+      {u"0g12", FALSE, {}},              // bad low digit: nothing converted
+      {u"g012", FALSE, {}},              // bad high digit
+      {u"12g4", FALSE, {0x12}},          // pair 0 already converted
       {u"1234 5", FALSE, {0x12, 0x34}},  // space in pair 2
   };
   for (const auto& row : rows) {

@@ -17,10 +17,10 @@ TEST(DeviceConnection, StartsClosedWithNothingToRelease) {
   EXPECT_EQ(c.pReadThread, nullptr);
   EXPECT_EQ(c.hStopEvent, nullptr);
   EXPECT_EQ(c.bDeviceOpen.load(), 0);
-  EXPECT_TRUE(std::all_of(std::begin(c.ReadBuffer), std::end(c.ReadBuffer),
-                          [](BYTE b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(std::begin(c.RecvSlot), std::end(c.RecvSlot),
-                          [](BYTE b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(std::begin(c.ReadBuffer), std::end(c.ReadBuffer), [](BYTE b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(std::begin(c.RecvSlot), std::end(c.RecvSlot), [](BYTE b) { return b == 0; }));
   EXPECT_EQ(corvel::win32::OpenHandleCount(), 0u);
   EXPECT_TRUE(c.bDeviceOpen.is_always_lock_free);
 }

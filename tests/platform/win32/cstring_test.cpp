@@ -62,7 +62,9 @@ TEST(CString, Substrings) {
 TEST(CString, Utf8RoundTripAndRepair) {
   const CString s = u"HID调试助手 \U0001F600";
   EXPECT_EQ(CString::FromUtf8(s.ToUtf8()), s);
-  EXPECT_EQ(CString::FromUtf8("a\xFF" "b"), u"a\uFFFDb");      // invalid byte
+  EXPECT_EQ(CString::FromUtf8("a\xFF"
+                              "b"),
+            u"a\uFFFDb");                               // invalid byte
   EXPECT_EQ(CString::FromUtf8("\xC0\x80"), u"\uFFFD");  // overlong
   EXPECT_EQ(CString(std::u16string(1, u'\xD800')).ToUtf8(), "\xEF\xBF\xBD");
 }

@@ -113,7 +113,10 @@ TEST(Waits, ClosingAHandleDuringAWaitIsSafe) {
 
 TEST(Handles, CloseReleasesEverything) {
   const auto before = corvel::win32::OpenHandleCount();
-  { Event a, b; EXPECT_EQ(corvel::win32::OpenHandleCount(), before + 2); }
+  {
+    Event a, b;
+    EXPECT_EQ(corvel::win32::OpenHandleCount(), before + 2);
+  }
   EXPECT_EQ(corvel::win32::OpenHandleCount(), before);
 }
 
