@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
 JOBS ?= $(shell nproc)
 
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench package clean
 
 deps:
 	@tools/install-deps.sh $(PACKAGES)
@@ -29,3 +29,6 @@ bench: build
 
 clean:
 	rm -rf build build-asan build-tsan
+
+package: build
+	cd build && cpack
