@@ -61,7 +61,7 @@ teardown_gadgets() {
   for g in $1; do "$GADGET_TOOL" remove "$g" || echo "removing gadget $g failed"; done
   unset CORVEL_GADGETS
   k=0
-  while [ $k -lt 6 ]; do
+  while [ $k -lt 4 ]; do
     for f in NAME HIDG HIDRAW UDC CONFIGFS VID PID BCD LEN REPORT_ID PLAYER; do
       unset CORVEL_GADGET_${k}_$f
     done

@@ -19,8 +19,8 @@ fail() {
 
 while read -r ko; do
   args=""
-  # Six controller pairs: up to six gadgets at once.
-  [ "$ko" = dummy_hcd.ko ] && args="num=6"
+  # Four controller pairs: f_hid has four minors, so four gadgets at once.
+  [ "$ko" = dummy_hcd.ko ] && args="num=4"
   insmod "/lib/modules/$ko" $args || fail "insmod $ko"
 done </modules.order
 
