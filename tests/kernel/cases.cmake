@@ -11,3 +11,6 @@ corvel_kernel_case(kernel_hidraw_twins BINARY kernel_hidraw_test
   ARGS --gtest_filter=HidrawTwins.* GADGETS twin0100 twin0200)
 corvel_kernel_case(kernel_hidraw_nonroot BINARY kernel_hidraw_test
   ARGS --gtest_filter=HidrawNonRoot.* GADGETS unnum8 USER nobody)
+
+# The benchmark: figures only, it fails only when it cannot run.
+corvel_kernel_case(kernel_bench_hidraw_read BINARY hidraw_read_bench ARGS 2 GADGETS unnum8)
