@@ -43,6 +43,8 @@ for p in ${corvel_tmpshares:-}; do
   i=$((i + 1))
 done
 [ -n "${corvel_results:-}" ] || fail "no corvel_results on the command line"
+# Outside the shared trees (under the guest's /tmp) the mount point is missing.
+[ -d "$r$corvel_results" ] || mkdir -p "$r$corvel_results"
 mount -t 9p -o "$opts,cache=none" results "$r$corvel_results" || fail "mounting the results share"
 
 chroot $r /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
