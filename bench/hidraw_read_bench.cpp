@@ -68,9 +68,10 @@ int main(int argc, char** argv) {
   device.join();
   close(dev);
   close(host);
-  std::printf("hidraw read() loop, %u-byte reports, %.1f s: sent %u, received %u (%.0f/s),"
-              " lost %u (%.2f%%) in %u gaps\n",
-              g.reportLength, seconds, sent, received, received / took.count(), sent - received,
-              sent ? 100.0 * (sent - received) / sent : 0.0, gaps);
+  std::printf(
+      "hidraw read() loop, %u-byte reports, %.1f s: sent %u, received %u (%.0f/s),"
+      " lost %u (%.2f%%) in %u gaps\n",
+      g.reportLength, seconds, sent, received, received / took.count(), sent - received,
+      sent ? 100.0 * (sent - received) / sent : 0.0, gaps);
   return 0;
 }

@@ -71,5 +71,5 @@ done
 first="n/a"
 [ -f "$results/first-roundtrip" ] &&
   first=$(awk -v a="$start" -v b="$(stat -c %.9Y "$results/first-roundtrip")" 'BEGIN { printf "%.1f s", b - a }')
-echo "kernel guest: $passed passed, $failed failed${missing:+ (}${missing# }${missing:+)};" \
+echo "kernel guest: $passed of $((passed + failed)) cases passed${missing:+ (failed:}${missing}${missing:+)};" \
   "first report round trip $first after qemu start, whole run $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f s", b - a }')"

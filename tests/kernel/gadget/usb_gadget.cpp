@@ -106,8 +106,10 @@ std::vector<uint8_t> ParseHex(const std::string& text) {
   std::vector<uint8_t> out;
   std::string digits;
   for (char ch : text)
-    if (std::isxdigit(static_cast<unsigned char>(ch))) digits += ch;
-    else if (ch != ' ' && ch != ':' && ch != ',') throw std::runtime_error("bad hex: " + text);
+    if (std::isxdigit(static_cast<unsigned char>(ch)))
+      digits += ch;
+    else if (ch != ' ' && ch != ':' && ch != ',')
+      throw std::runtime_error("bad hex: " + text);
   if (digits.size() % 2) throw std::runtime_error("odd hex digit count: " + text);
   for (size_t i = 0; i < digits.size(); i += 2)
     out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
