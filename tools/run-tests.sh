@@ -24,6 +24,9 @@ for dir in "$@"; do
   line=$(grep -E 'tests passed|tests failed' "$dir/ctest.log" | tail -1)
   [ "$rc" -ge 1 ] || status=1
   summary="$summary\n$dir: $line"
+  # The kernel guest's figures (boot, whole run, benchmark) pass silently in CTest.
+  figures=$(grep -hE '^(kernel guest:|hidraw read\(\) loop)' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+  [ -z "$figures" ] || summary="$summary\n$figures"
 done
 echo "=== summary"
 printf "%b\n" "$summary"

@@ -1,0 +1,129 @@
+#include "tests/kernel/gadget/usb_gadget.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace kgadget {
+namespace {
+
+const fs::path kGadgetRoot = "/sys/kernel/config/usb_gadget";
+
+void WriteFile(const fs::path& path, const std::string& value) {
+  std::ofstream f(path, std::ios::binary);
+  f << value;
+  f.close();
+  if (!f) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadLine(const fs::path& path) {
+  std::ifstream f(path);
+  std::string line;
+  std::getline(f, line);
+  return line;
+}
+
+std::string Hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%04x", v);
+  return buf;
+}
+
+// configfs/hid.0/dev holds "major:minor"; devtmpfs names the node.
+std::string HidgNode(const fs::path& function) {
+  const std::string devno = ReadLine(function / "dev");
+  std::ifstream uevent("/sys/dev/char/" + devno + "/uevent");
+  for (std::string line; std::getline(uevent, line);)
+    if (line.rfind("DEVNAME=", 0) == 0) return "/dev/" + line.substr(8);
+  throw std::runtime_error("no device node for hidg " + devno);
+}
+
+}  // namespace
+
+std::string CreateGadget(const GadgetSpec& spec, const std::string& udc) {
+  const fs::path g = kGadgetRoot / spec.name;
+  fs::create_directory(g);
+  WriteFile(g / "idVendor", Hex4(spec.vid));
+  WriteFile(g / "idProduct", Hex4(spec.pid));
+  WriteFile(g / "bcdDevice", Hex4(spec.bcd));
+  WriteFile(g / "bcdUSB", "0x0200");
+  fs::create_directories(g / "strings/0x409");
+  WriteFile(g / "strings/0x409/manufacturer", "corvel tests");
+  WriteFile(g / "strings/0x409/product", spec.name);
+  WriteFile(g / "strings/0x409/serialnumber", spec.name);
+  const fs::path c = g / "configs/c.1";
+  fs::create_directories(c / "strings/0x409");
+  WriteFile(c / "strings/0x409/configuration", "hid");
+  const fs::path f = g / "functions/hid.0";
+  fs::create_directories(f);
+  WriteFile(f / "protocol", "0");
+  WriteFile(f / "subclass", "0");
+  WriteFile(f / "report_length", std::to_string(spec.reportLength));
+  WriteFile(f / "report_desc",
+            std::string(spec.reportDescriptor.begin(), spec.reportDescriptor.end()));
+  if (!fs::exists(c / "hid.0")) fs::create_directory_symlink(f, c / "hid.0");
+  WriteFile(g / "UDC", udc);
+  return HidgNode(f);
+}
+
+void RemoveGadget(const std::string& name) {
+  const fs::path g = kGadgetRoot / name;
+  if (!fs::exists(g)) return;
+  if (!ReadLine(g / "UDC").empty()) WriteFile(g / "UDC", "\n");
+  std::error_code ec;
+  // configfs wants its directories removed one by one, leaves first.
+  for (const char* p : {"configs/c.1/hid.0", "configs/c.1/strings/0x409", "configs/c.1",
+                        "functions/hid.0", "strings/0x409", ""}) {
+    fs::remove(g / p, ec);
+  }
+  if (fs::exists(g)) throw std::runtime_error("cannot remove gadget " + g.string());
+}
+
+std::string WaitHidraw(const std::string& udc, std::chrono::milliseconds timeout) {
+  // dummy_udc.N pairs with the host controller dummy_hcd.N.
+  const std::string hcd = "/dummy_hcd." + udc.substr(udc.rfind('.') + 1) + "/";
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/sys/class/hidraw", ec)) {
+      const std::string real = fs::canonical(e.path(), ec).string();
+      const std::string node = "/dev/" + e.path().filename().string();
+      if (real.find(hcd) != std::string::npos && access(node.c_str(), F_OK) == 0) return node;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  throw std::runtime_error("no hidraw node appeared for " + udc);
+}
+
+std::vector<uint8_t> ParseHex(const std::string& text) {
+  std::vector<uint8_t> out;
+  std::string digits;
+  for (char ch : text)
+    if (std::isxdigit(static_cast<unsigned char>(ch)))
+      digits += ch;
+    else if (ch != ' ' && ch != ':' && ch != ',')
+      throw std::runtime_error("bad hex: " + text);
+  if (digits.size() % 2) throw std::runtime_error("odd hex digit count: " + text);
+  for (size_t i = 0; i < digits.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+std::string ToHex(const uint8_t* bytes, size_t count) {
+  std::string out;
+  char buf[4];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", bytes[i]);
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace kgadget
