@@ -13,7 +13,8 @@
 namespace corvel::hid {
 namespace {
 
-constexpr GUID kHidGuid = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+constexpr GUID kHidGuid = {
+    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 
 class DeviceInfoList final : public win32::KernelObject {
  public:
@@ -69,7 +70,8 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND, DW
     paths = ListHidrawInterfaces();
     for (auto& p : ListSimInterfaces()) paths.push_back(std::move(p));
   }
-  return corvel::win32::InsertHandle(std::make_shared<DeviceInfoList>(*ClassGuid, std::move(paths)));
+  return corvel::win32::InsertHandle(
+      std::make_shared<DeviceInfoList>(*ClassGuid, std::move(paths)));
 }
 
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
@@ -81,8 +83,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA Device
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  if (DeviceInterfaceData == nullptr ||
-      DeviceInterfaceData->cbSize != kDeviceInterfaceDataSize32) {
+  if (DeviceInterfaceData == nullptr || DeviceInterfaceData->cbSize != kDeviceInterfaceDataSize32) {
     SetLastError(ERROR_INVALID_USER_BUFFER);
     return FALSE;
   }

@@ -19,8 +19,8 @@ namespace corvel::win32 {
 struct IoStart {
   enum Kind { kDone, kPending, kFailed };
   Kind kind = kFailed;
-  DWORD bytes = 0;   // kDone: bytes moved
-  DWORD error = 0;   // kFailed: the Win32 error
+  DWORD bytes = 0;  // kDone: bytes moved
+  DWORD error = 0;  // kFailed: the Win32 error
   static IoStart Done(DWORD n) { return {kDone, n, 0}; }
   static IoStart Pending() { return {kPending, 0, 0}; }
   static IoStart Failed(DWORD e) { return {kFailed, 0, e}; }

@@ -55,8 +55,8 @@ BOOL StartTransfer(Direction dir, HANDLE hFile, void* buffer, DWORD count, LPDWO
 }  // namespace
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+                   LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                   HANDLE hTemplateFile) {
   if (lpFileName == nullptr || dwCreationDisposition != OPEN_EXISTING ||
       (dwDesiredAccess & ~(GENERIC_READ | GENERIC_WRITE)) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -85,14 +85,14 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-  return StartTransfer(Direction::kRead, hFile, lpBuffer, nNumberOfBytesToRead,
-                       lpNumberOfBytesRead, lpOverlapped);
+  return StartTransfer(Direction::kRead, hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                       lpOverlapped);
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-  return StartTransfer(Direction::kWrite, hFile, const_cast<void*>(lpBuffer),
-                       nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
+  return StartTransfer(Direction::kWrite, hFile, const_cast<void*>(lpBuffer), nNumberOfBytesToWrite,
+                       lpNumberOfBytesWritten, lpOverlapped);
 }
 
 BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,

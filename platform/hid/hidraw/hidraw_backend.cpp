@@ -108,8 +108,6 @@ std::vector<std::u16string> ListHidrawInterfaces() {
   return paths;
 }
 
-void RegisterHidrawNamespace() {
-  win32::RegisterFileNamespace({hidraw::Claims, hidraw::Open});
-}
+void RegisterHidrawNamespace() { win32::RegisterFileNamespace({hidraw::Claims, hidraw::Open}); }
 
 }  // namespace corvel::hid

@@ -34,8 +34,8 @@ std::string HidDeviceOfNode(const std::string& sysRoot, const std::string& name)
 std::vector<HidrawNode> ListHidrawNodes(const std::string& sysRoot, const std::string& devRoot) {
   std::vector<HidrawNode> nodes;
   std::error_code ec;
-  for (fs::directory_iterator it(fs::path(sysRoot) / "class" / "hidraw", ec), end;
-       !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(fs::path(sysRoot) / "class" / "hidraw", ec), end; !ec && it != end;
+       it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::string device = HidDeviceOfNode(sysRoot, name);
     if (device.empty()) continue;

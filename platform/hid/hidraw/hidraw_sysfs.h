@@ -10,9 +10,9 @@
 namespace corvel::hid::hidraw {
 
 struct HidrawNode {
-  std::string name;        // "hidraw3"
-  std::string devNode;     // devRoot + "/hidraw3"
-  std::string hidDevice;   // the HID device's sysfs directory, symlinks resolved
+  std::string name;       // "hidraw3"
+  std::string devNode;    // devRoot + "/hidraw3"
+  std::string hidDevice;  // the HID device's sysfs directory, symlinks resolved
 };
 
 // The entries of sysRoot/class/hidraw, sorted by their HID device's sysfs

@@ -40,7 +40,8 @@ inline std::vector<std::u16string> EnumerateHidPaths() {
   std::vector<std::u16string> paths;
   GUID guid;
   HidD_GetHidGuid(&guid);
-  HDEVINFO list = SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO list =
+      SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (list == INVALID_HANDLE_VALUE) return paths;
   SP_DEVICE_INTERFACE_DATA data{};
   data.cbSize = kDeviceInterfaceDataSize32;

@@ -16,9 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using hid::testing::EnumerateHidPaths;
 using hid::testing::Event;
 using hid::testing::Handle;
-using hid::testing::EnumerateHidPaths;
 using hid::testing::OpenProbe;
 using hid::testing::OpenShared;
 
@@ -45,7 +45,8 @@ TEST_F(HidConformance, EnumerationListsDevicesInOrderAndEnds) {
 
   GUID guid;
   HidD_GetHidGuid(&guid);
-  HDEVINFO list = SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO list =
+      SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   ASSERT_NE(list, INVALID_HANDLE_VALUE);
   SP_DEVICE_INTERFACE_DATA data{};
   data.cbSize = kDeviceInterfaceDataSize32;
@@ -62,7 +63,8 @@ TEST_F(HidConformance, DetailQueryGivesSizeThenZeroTerminatedPath) {
   auto dev = m_rig->Add({});
   GUID guid;
   HidD_GetHidGuid(&guid);
-  HDEVINFO list = SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO list =
+      SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   SP_DEVICE_INTERFACE_DATA data{};
   data.cbSize = kDeviceInterfaceDataSize32;
   ASSERT_TRUE(SetupDiEnumDeviceInterfaces(list, nullptr, &guid, 0, &data));
@@ -89,7 +91,8 @@ TEST_F(HidConformance, DetailQueryGivesSizeThenZeroTerminatedPath) {
     SCOPED_TRACE(r.what);
     detail->cbSize = r.cbSize;
     DWORD required = 0;
-    const BOOL ok = SetupDiGetDeviceInterfaceDetailW(list, &data, detail, r.size, &required, nullptr);
+    const BOOL ok =
+        SetupDiGetDeviceInterfaceDetailW(list, &data, detail, r.size, &required, nullptr);
     EXPECT_EQ(ok, r.error == 0);
     if (r.error) {
       EXPECT_EQ(GetLastError(), r.error);
@@ -254,13 +257,27 @@ TEST_F(HidConformance, WrongDirectionAndBadArgumentsFailAtOnce) {
     OVERLAPPED* ov;
     DWORD error;
   } rows[] = {
-      {"read on a write handle", [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); }, wr.h, buf, 9, &ov, ERROR_ACCESS_DENIED},
-      {"write on a read handle", [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return WriteFile(h, b, n, nullptr, o); }, rd.h, buf, 9, &ov, ERROR_ACCESS_DENIED},
-      {"read without OVERLAPPED", [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); }, rd.h, buf, 9, nullptr, ERROR_INVALID_PARAMETER},
-      {"read without an event", [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); }, rd.h, buf, 9, &noEvent, ERROR_INVALID_PARAMETER},
-      {"read of 0 bytes", [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); }, rd.h, buf, 0, &ov, ERROR_INVALID_PARAMETER},
-      {"no buffer", [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); }, rd.h, nullptr, 9, &ov, ERROR_INVALID_PARAMETER},
-      {"not a file handle", [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); }, e.h, buf, 9, &ov, ERROR_INVALID_HANDLE},
+      {"read on a write handle",
+       [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); },
+       wr.h, buf, 9, &ov, ERROR_ACCESS_DENIED},
+      {"write on a read handle",
+       [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return WriteFile(h, b, n, nullptr, o); },
+       rd.h, buf, 9, &ov, ERROR_ACCESS_DENIED},
+      {"read without OVERLAPPED",
+       [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); },
+       rd.h, buf, 9, nullptr, ERROR_INVALID_PARAMETER},
+      {"read without an event",
+       [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); },
+       rd.h, buf, 9, &noEvent, ERROR_INVALID_PARAMETER},
+      {"read of 0 bytes",
+       [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); },
+       rd.h, buf, 0, &ov, ERROR_INVALID_PARAMETER},
+      {"no buffer",
+       [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); },
+       rd.h, nullptr, 9, &ov, ERROR_INVALID_PARAMETER},
+      {"not a file handle",
+       [](HANDLE h, BYTE* b, DWORD n, OVERLAPPED* o) { return ReadFile(h, b, n, nullptr, o); }, e.h,
+       buf, 9, &ov, ERROR_INVALID_HANDLE},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -277,7 +294,8 @@ TEST_F(HidConformance, WrittenBytesReachTheDeviceExactly) {
     std::vector<BYTE> written;
     std::vector<BYTE> received;
   } rows[] = {
-      {"unnumbered: report ID 0 is not sent", false, Bytes({0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}),
+      {"unnumbered: report ID 0 is not sent", false,
+       Bytes({0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}),
        Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77})},
       {"numbered: as written", true, Bytes({2, 0xA0, 0xA1}), Bytes({2, 0xA0, 0xA1})},
   };
