@@ -28,7 +28,7 @@ inline constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 //                             GENERIC_READ/GENERIC_WRITE
 //   ERROR_NOT_SUPPORTED       FILE_FLAG_OVERLAPPED missing (only overlapped
 //                             handles exist here), or hTemplateFile given
-//   others from the backend (see platform/hid/hidapi_paths.h)
+//   others from the device backend (errno of the open, mapped in win32_error.h)
 // Blocks only for the open itself (a few system calls). Security attributes
 // are ignored.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,

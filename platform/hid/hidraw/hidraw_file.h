@@ -7,6 +7,11 @@
 // hidraw. Reports of numbered devices pass as they are. Output reports pass
 // through unchanged: byte 0 is the report ID (0 for an unnumbered device,
 // which the kernel strips).
+//
+// Opens: GENERIC_READ -> O_RDONLY, GENERIC_WRITE -> O_WRONLY, both -> O_RDWR;
+// access 0 opens for reading (a hidraw node has no open without either), so
+// it needs read permission where Windows needs none. open()'s EACCES is
+// ERROR_ACCESS_DENIED.
 #pragma once
 
 #include <string>
