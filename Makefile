@@ -27,6 +27,7 @@ test: deps
 
 bench: build
 	build/bench/codec_bench
+	build/bench/hid_bench
 
 clean:
 	rm -rf build build-asan build-tsan

@@ -24,8 +24,8 @@ BOOL ResetEvent(HANDLE hEvent);
 // Closes any handle made by this layer (event, thread, file). FALSE with
 // ERROR_INVALID_HANDLE when it is not open. Closing a file handle with a
 // transfer in flight cancels that transfer (its event is signalled with
-// ERROR_OPERATION_ABORTED) and may wait for a device call already running in
-// the kernel to return.
+// ERROR_OPERATION_ABORTED). A device write already running in the kernel is
+// not waited for: it finishes in the background and its outcome is dropped.
 BOOL CloseHandle(HANDLE hObject);
 
 // Waits until the object is signalled or dwMilliseconds have passed

@@ -1,0 +1,132 @@
+// Figures for the device I/O path: a simulated device emitting at fixed
+// rates into one reader (ReadFile, wait on read and stop events,
+// GetOverlappedResult, as the program's reader does), and the CPU used
+// while a read waits on an idle device.
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "platform/hid/hidraw/hidraw_testing.h"
+#include "platform/hid/sim/sim_device.h"
+#include "platform/win32/fd_file.h"
+#include "platform/win32/fileapi.h"
+#include "platform/win32/kernel_object.h"
+#include "platform/win32/synch.h"
+
+using namespace std::chrono;
+using namespace corvel::hid;
+
+namespace {
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::int64_t NowNs() {
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RunRate(double rate, double seconds) {
+  auto dev = sim::SimDevice::Add({.inputReportLength = 64});
+  HANDLE rd = CreateFileW(dev->Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::vector<std::int64_t> latencies;
+  latencies.reserve(static_cast<std::size_t>(rate * seconds) + 16);
+  std::uint32_t expected = 0;
+  std::uint64_t outOfOrder = 0;
+  std::thread reader([&] {
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE waits[] = {ov.hEvent, stop};
+    BYTE buf[256];
+    for (;;) {
+      ReadFile(rd, buf, sizeof buf, nullptr, &ov);
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) break;
+      DWORD n = 0;
+      if (!GetOverlappedResult(rd, &ov, &n, TRUE)) continue;
+      sim::EmittedReport r;
+      if (sim::DecodeEmittedReport(buf, n, &r)) {
+        latencies.push_back(NowNs() - r.emittedNs);
+        if (r.sequence != expected) ++outOfOrder;
+        expected = r.sequence + 1;
+      }
+    }
+    CloseHandle(ov.hEvent);
+  });
+  const double cpu0 = CpuSeconds();
+  const auto t0 = steady_clock::now();
+  dev->StartEmitting(rate, static_cast<std::uint64_t>(rate * seconds));
+  std::this_thread::sleep_for(duration<double>(seconds + 0.2));
+  dev->StopEmitting();
+  std::this_thread::sleep_for(100ms);
+  SetEvent(stop);
+  reader.join();
+  const double wall = duration<double>(steady_clock::now() - t0).count();
+  const double cpu = CpuSeconds() - cpu0;
+  std::sort(latencies.begin(), latencies.end());
+  auto pct = [&](double p) {
+    return latencies.empty()
+               ? 0.0
+               : latencies[static_cast<std::size_t>(p * (latencies.size() - 1))] / 1e3;
+  };
+  std::printf(
+      "rate %6.0f/s: emitted %llu, read %zu (%.2f%%), dropped %llu, gaps %llu; "
+      "emit->read latency us p50 %.1f p99 %.1f max %.1f; CPU %.1f%% of one core\n",
+      rate, static_cast<unsigned long long>(dev->EmittedCount()), latencies.size(),
+      dev->EmittedCount() ? 100.0 * latencies.size() / dev->EmittedCount() : 0.0,
+      static_cast<unsigned long long>(dev->DroppedInputReports()),
+      static_cast<unsigned long long>(outOfOrder), pct(0.5), pct(0.99),
+      latencies.empty() ? 0.0 : latencies.back() / 1e3, 100.0 * cpu / wall);
+  CloseHandle(stop);
+  CloseHandle(rd);
+  dev->Remove();
+}
+
+// CPU used while a read is pending on a device that sends nothing.
+void RunIdle(const char* what, HANDLE file, double seconds) {
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  BYTE buf[256];
+  ReadFile(file, buf, sizeof buf, nullptr, &ov);
+  std::this_thread::sleep_for(100ms);  // let the I/O thread settle into poll()
+  const double cpu0 = CpuSeconds();
+  std::this_thread::sleep_for(duration<double>(seconds));
+  const double cpu = CpuSeconds() - cpu0;
+  std::printf("idle %-28s %.0f s with a read pending: CPU %.4f s\n", what, seconds, cpu);
+  CloseHandle(file);
+  CloseHandle(ov.hEvent);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+  hidraw::testing::DisableHidraw();
+  for (double rate : {1000.0, 8000.0, 24000.0}) RunRate(rate, seconds);
+
+  auto dev = sim::SimDevice::Add({});
+  RunIdle("simulated device:",
+          CreateFileW(dev->Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OVERLAPPED, nullptr),
+          seconds);
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0) {
+    RunIdle(
+        "fd (I/O thread in poll):",
+        corvel::win32::InsertHandle(std::make_shared<corvel::win32::FdFile>(fds[0], GENERIC_READ)),
+        seconds);
+    close(fds[1]);
+  }
+  sim::RemoveAllSimDevices();
+  return 0;
+}

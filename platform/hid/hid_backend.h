@@ -1,0 +1,28 @@
+// What the SetupAPI/HID calls need of each backend. Internal to platform/hid.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/hid/hidsdi.h"
+
+namespace corvel::hid {
+
+// Implemented by each backend's file objects, next to win32::FileObject.
+class HidIdentity {
+ public:
+  virtual ~HidIdentity() = default;
+  // FALSE and SetLastError on failure.
+  virtual bool GetAttributes(HIDD_ATTRIBUTES* attributes) = 0;
+};
+
+// The present interfaces' device paths, in list order.
+std::vector<std::u16string> ListHidrawInterfaces();
+std::vector<std::u16string> ListSimInterfaces();
+
+// Registers the backends' device namespaces with CreateFileW; idempotent.
+void RegisterHidNamespaces();
+void RegisterHidrawNamespace();
+void RegisterSimNamespace();
+
+}  // namespace corvel::hid

@@ -1,0 +1,113 @@
+// The hidraw backend's list of interfaces and its device namespace.
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/hidraw/hidraw_file.h"
+#include "platform/hid/hidraw/hidraw_sysfs.h"
+#include "platform/hid/hidraw/hidraw_testing.h"
+#include "platform/hid/hidraw/report_descriptor.h"
+#include "platform/win32/cstring.h"
+#include "platform/win32/fileapi.h"
+#include "platform/win32/win32_error.h"
+
+namespace corvel::hid {
+namespace hidraw {
+namespace {
+
+struct Roots {
+  bool enabled = true;
+  std::string sys = "/sys";
+  std::string dev = "/dev";
+};
+
+std::mutex g_rootsMutex;
+Roots g_roots;
+
+Roots CurrentRoots() {
+  std::lock_guard lock(g_rootsMutex);
+  return g_roots;
+}
+
+// The numbered-or-not question, from the node's report descriptor.
+int ReadNumbered(int fd, bool* numbered) {
+  int size = 0;
+  if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0) return errno;
+  hidraw_report_descriptor desc{};
+  desc.size = static_cast<__u32>(size);
+  if (::ioctl(fd, HIDIOCGRDESC, &desc) < 0) return errno;
+  *numbered = HasReportIdItem(desc.value, std::min<std::size_t>(desc.size, sizeof desc.value));
+  return 0;
+}
+
+std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
+  const Roots roots = CurrentRoots();
+  const std::string path = CString(std::u16string(request.path)).ToUtf8();
+  int flags = O_RDONLY;  // also for access 0: hidraw has no open without read or write
+  if ((request.access & GENERIC_READ) && (request.access & GENERIC_WRITE)) {
+    flags = O_RDWR;
+  } else if (request.access & GENERIC_WRITE) {
+    flags = O_WRONLY;
+  }
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    win32::SetLastErrorFromErrno(errno);
+    return nullptr;
+  }
+  bool numbered = false;
+  if (const int err = ReadNumbered(fd, &numbered); err != 0) {
+    ::close(fd);
+    win32::SetLastErrorFromErrno(err);
+    return nullptr;
+  }
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return std::make_shared<HidrawFile>(fd, request.access, numbered,
+                                      HidDeviceOfNode(roots.sys, name));
+}
+
+bool Claims(std::u16string_view path) {
+  const Roots roots = CurrentRoots();
+  if (!roots.enabled) return false;
+  const std::u16string prefix = CString::FromUtf8(roots.dev + "/hidraw").str();
+  return path.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+void testing::SetHidrawRoots(const std::string& sysRoot, const std::string& devRoot) {
+  std::lock_guard lock(g_rootsMutex);
+  g_roots = Roots{true, sysRoot, devRoot};
+}
+
+void testing::DisableHidraw() {
+  std::lock_guard lock(g_rootsMutex);
+  g_roots.enabled = false;
+}
+
+void testing::RestoreHidrawDefaults() {
+  std::lock_guard lock(g_rootsMutex);
+  g_roots = Roots{};
+}
+
+}  // namespace hidraw
+
+std::vector<std::u16string> ListHidrawInterfaces() {
+  const hidraw::Roots roots = hidraw::CurrentRoots();
+  std::vector<std::u16string> paths;
+  if (!roots.enabled) return paths;
+  for (const auto& node : hidraw::ListHidrawNodes(roots.sys, roots.dev)) {
+    paths.push_back(CString::FromUtf8(node.devNode).str());
+  }
+  return paths;
+}
+
+void RegisterHidrawNamespace() { win32::RegisterFileNamespace({hidraw::Claims, hidraw::Open}); }
+
+}  // namespace corvel::hid

@@ -1,0 +1,39 @@
+#include "platform/hid/hidraw/hidraw_file.h"
+
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/hid/hidraw/hidraw_sysfs.h"
+#include "platform/win32/win32_error.h"
+
+namespace corvel::hid::hidraw {
+
+HidrawFile::HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice)
+    : FdFile(fd, access), m_numbered(numbered), m_hidDevice(std::move(hidDevice)) {}
+
+long HidrawFile::ReadMessage(int fd, BYTE* buffer, DWORD count) {
+  if (m_numbered) return ::read(fd, buffer, count);
+  BYTE scratch = 0;  // a 1-byte read still takes the whole report off the queue
+  const long n = count == 1 ? ::read(fd, &scratch, 1) : ::read(fd, buffer + 1, count - 1);
+  if (n <= 0) return n;
+  buffer[0] = 0;
+  return count == 1 ? 1 : n + 1;
+}
+
+bool HidrawFile::GetAttributes(HIDD_ATTRIBUTES* attributes) {
+  hidraw_devinfo info{};
+  if (::ioctl(Fd(), HIDIOCGRAWINFO, &info) < 0) {
+    // After removal the node answers EIO or ENODEV: both mean gone.
+    win32::SetLastErrorFromErrno(errno == EIO ? ENODEV : errno);
+    return false;
+  }
+  attributes->VendorID = static_cast<USHORT>(info.vendor);
+  attributes->ProductID = static_cast<USHORT>(info.product);
+  attributes->VersionNumber = VersionNumberOf(m_hidDevice);
+  return true;
+}
+
+}  // namespace corvel::hid::hidraw

@@ -1,0 +1,37 @@
+// A hidraw node opened for overlapped report I/O. Internal to platform/hid.
+//
+// Input reports of a device whose report descriptor has no Report ID item
+// come from hidraw without a report ID; here they get a leading 0, the layout
+// the program reads (an 8-byte report reads as 9 bytes). A read asking for
+// fewer bytes than the report gets its first bytes; the rest is lost, as with
+// hidraw. Reports of numbered devices pass as they are. Output reports pass
+// through unchanged: byte 0 is the report ID (0 for an unnumbered device,
+// which the kernel strips).
+//
+// Opens: GENERIC_READ -> O_RDONLY, GENERIC_WRITE -> O_WRONLY, both -> O_RDWR;
+// access 0 opens for reading (a hidraw node has no open without either), so
+// it needs read permission where Windows needs none. open()'s EACCES is
+// ERROR_ACCESS_DENIED.
+#pragma once
+
+#include <string>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/win32/fd_file.h"
+
+namespace corvel::hid::hidraw {
+
+class HidrawFile final : public win32::FdFile, public HidIdentity {
+ public:
+  HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice);
+  bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
+
+ protected:
+  long ReadMessage(int fd, BYTE* buffer, DWORD count) override;
+
+ private:
+  const bool m_numbered;
+  const std::string m_hidDevice;
+};
+
+}  // namespace corvel::hid::hidraw

@@ -1,0 +1,68 @@
+#include "platform/hid/hidraw/hidraw_sysfs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+namespace corvel::hid::hidraw {
+namespace fs = std::filesystem;
+namespace {
+
+// A sysfs attribute holding a 16-bit hexadecimal value ("0200\n").
+std::optional<WORD> ReadHexWord(const fs::path& file) {
+  std::ifstream in(file);
+  unsigned long value = 0;
+  if (!(in >> std::hex >> value) || value > 0xFFFF) return std::nullopt;
+  return static_cast<WORD>(value);
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+}  // namespace
+
+std::string HidDeviceOfNode(const std::string& sysRoot, const std::string& name) {
+  std::error_code ec;
+  fs::path device = fs::canonical(fs::path(sysRoot) / "class" / "hidraw" / name / "device", ec);
+  return ec ? std::string() : device.string();
+}
+
+std::vector<HidrawNode> ListHidrawNodes(const std::string& sysRoot, const std::string& devRoot) {
+  std::vector<HidrawNode> nodes;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(sysRoot) / "class" / "hidraw", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::string device = HidDeviceOfNode(sysRoot, name);
+    if (device.empty()) continue;
+    nodes.push_back({name, devRoot + "/" + name, std::move(device)});
+  }
+  std::sort(nodes.begin(), nodes.end(), [](const HidrawNode& a, const HidrawNode& b) {
+    return a.hidDevice != b.hidDevice ? a.hidDevice < b.hidDevice : a.name < b.name;
+  });
+  return nodes;
+}
+
+WORD VersionNumberOf(const std::string& hidDevice) {
+  if (hidDevice.empty()) return 0;
+  // Up the tree to the USB device (an interface has no idVendor/bcdDevice);
+  // on a real system it is two levels above the HID device.
+  for (fs::path dir = fs::path(hidDevice).parent_path(); dir.has_relative_path();
+       dir = dir.parent_path()) {
+    if (Exists(dir / "idVendor") && Exists(dir / "bcdDevice")) {
+      return ReadHexWord(dir / "bcdDevice").value_or(0);
+    }
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(hidDevice) / "input", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (auto v = ReadHexWord(it->path() / "id" / "version")) return *v;
+  }
+  return 0;
+}
+
+}  // namespace corvel::hid::hidraw

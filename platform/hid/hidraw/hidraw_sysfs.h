@@ -1,0 +1,33 @@
+// Finding hidraw interfaces and their version number in sysfs. Paths are
+// plain strings so that tests can point the walk at a fixture tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/windows_types.h"
+
+namespace corvel::hid::hidraw {
+
+struct HidrawNode {
+  std::string name;       // "hidraw3"
+  std::string devNode;    // devRoot + "/hidraw3"
+  std::string hidDevice;  // the HID device's sysfs directory, symlinks resolved
+};
+
+// The entries of sysRoot/class/hidraw, sorted by their HID device's sysfs
+// path (then name): hidraw numbers of devices that appear together are handed
+// out in racy order, their place in the device tree is stable. Entries whose
+// device link cannot be resolved are left out. Empty when the class is absent.
+std::vector<HidrawNode> ListHidrawNodes(const std::string& sysRoot, const std::string& devRoot);
+
+// The HID device's sysfs directory for the node called name, or "" if none.
+std::string HidDeviceOfNode(const std::string& sysRoot, const std::string& name);
+
+// The device's version number: bcdDevice of the nearest USB device above
+// hidDevice (the USB device's "version" file is the USB specification's
+// version, not the device's); for a device not on USB, input/input*/id/version
+// under hidDevice; else 0. All values are read as hexadecimal.
+WORD VersionNumberOf(const std::string& hidDevice);
+
+}  // namespace corvel::hid::hidraw

@@ -1,0 +1,265 @@
+#include "platform/hid/sim/sim_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/sim/sim_file.h"
+#include "platform/win32/cstring.h"
+#include "platform/win32/fileapi.h"
+#include "platform/win32/win32_error.h"
+
+namespace corvel::hid {
+namespace sim {
+namespace {
+
+constexpr std::u16string_view kPathPrefix = u"\\\\?\\sim#";
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<SimDevice>> devices;  // present ones, in the order added
+  unsigned next = 1;
+};
+
+Registry& Devices() {
+  static Registry* registry = new Registry;  // never destroyed: used at exit
+  return *registry;
+}
+
+std::shared_ptr<SimDevice> FindPresent(std::u16string_view path) {
+  Registry& r = Devices();
+  std::lock_guard lock(r.mutex);
+  for (const auto& d : r.devices) {
+    if (d->Path() == path) return d;
+  }
+  return nullptr;
+}
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool Refused(const SimDeviceConfig& c, DWORD access) {
+  switch (access & (GENERIC_READ | GENERIC_WRITE)) {
+    case GENERIC_READ | GENERIC_WRITE:
+      return c.refuseProbeOpen;
+    case GENERIC_WRITE:
+      return c.refuseWriteOpen;
+    case GENERIC_READ:
+      return c.refuseReadOpen;
+    default:
+      return false;
+  }
+}
+
+std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
+  auto device = FindPresent(request.path);
+  if (!device) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return SimDevice::OpenFile(device, request.access);
+}
+
+}  // namespace
+
+SimDevice::SimDevice(const SimDeviceConfig& config, std::u16string path)
+    : m_config(config), m_path(std::move(path)), m_stalled(config.stallWrites) {}
+
+SimDevice::~SimDevice() { StopEmitting(); }
+
+std::shared_ptr<SimDevice> SimDevice::Add(const SimDeviceConfig& config) {
+  RegisterHidNamespaces();
+  Registry& r = Devices();
+  std::lock_guard lock(r.mutex);
+  char name[64];
+  std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
+                r.next++);
+  std::u16string path(kPathPrefix);
+  path += CString::FromUtf8(name).str();
+  std::shared_ptr<SimDevice> device(new SimDevice(config, std::move(path)));
+  r.devices.push_back(device);
+  return device;
+}
+
+std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<SimDevice>& device,
+                                                       DWORD access) {
+  auto file = std::make_shared<SimFile>(device, access);
+  std::lock_guard lock(device->m_mutex);
+  if (!device->m_present) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  if (Refused(device->m_config, access)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  device->m_files.push_back(file.get());
+  return file;
+}
+
+void SimDevice::EmitLocked(const std::vector<BYTE>& report) {
+  if (!m_present) return;
+  if (m_config.numbered) {
+    for (SimFile* f : m_files) f->DeliverLocked(report);
+    return;
+  }
+  std::vector<BYTE> withId;
+  withId.reserve(report.size() + 1);
+  withId.push_back(0);
+  withId.insert(withId.end(), report.begin(), report.end());
+  for (SimFile* f : m_files) f->DeliverLocked(withId);
+}
+
+void SimDevice::TakeWriteLocked(const std::vector<BYTE>& report) {
+  m_written.push_back(report);
+  if (!m_config.echo) return;
+  // The device sees what usbhid sends: an unnumbered device's leading 0 is
+  // not sent.
+  if (!m_config.numbered && !report.empty() && report[0] == 0) {
+    EmitLocked(std::vector<BYTE>(report.begin() + 1, report.end()));
+  } else {
+    EmitLocked(report);
+  }
+}
+
+void SimDevice::EmitInputReport(const std::vector<BYTE>& report) {
+  std::lock_guard lock(m_mutex);
+  EmitLocked(report);
+}
+
+bool SimDevice::StartEmitting(double reportsPerSecond, std::uint64_t count) {
+  const DWORD idBytes = m_config.numbered ? 1 : 0;
+  if (!(reportsPerSecond > 0) || m_config.inputReportLength < idBytes + kEmittedPayloadSize) {
+    return false;
+  }
+  std::lock_guard lock(m_mutex);
+  if (m_emitter.joinable()) return false;
+  m_stopEmitting = false;
+  m_emitter = std::thread([this, reportsPerSecond, count] { EmitLoop(reportsPerSecond, count); });
+  return true;
+}
+
+void SimDevice::EmitLoop(double reportsPerSecond, std::uint64_t count) {
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::duration<double> period(1.0 / reportsPerSecond);
+  const DWORD idBytes = m_config.numbered ? 1 : 0;
+  std::vector<BYTE> report(m_config.inputReportLength, 0);
+  if (m_config.numbered) report[0] = m_config.reportId;
+  const auto start = Clock::now();
+  std::unique_lock lock(m_mutex);
+  for (std::uint64_t i = 0; count == 0 || i < count; ++i) {
+    // Deadlines from the start, not from the last wake-up: late wake-ups
+    // emit the reports that are due at once and the rate holds on average.
+    const auto due = start + std::chrono::duration_cast<Clock::duration>(period * double(i));
+    if (m_emitterStop.wait_until(lock, due, [this] { return m_stopEmitting; })) return;
+    if (!m_present) return;
+    const auto sequence = static_cast<std::uint32_t>(i);
+    const std::int64_t ns = NowNs();
+    std::memcpy(report.data() + idBytes, &sequence, sizeof sequence);
+    std::memcpy(report.data() + idBytes + 4, &ns, sizeof ns);
+    EmitLocked(report);
+    ++m_emitted;
+  }
+}
+
+void SimDevice::StopEmitting() {
+  std::thread emitter;
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopEmitting = true;
+    emitter = std::move(m_emitter);
+  }
+  m_emitterStop.notify_all();
+  if (emitter.joinable()) emitter.join();
+}
+
+std::uint64_t SimDevice::EmittedCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_emitted;
+}
+
+std::uint64_t SimDevice::DroppedInputReports() const {
+  std::lock_guard lock(m_mutex);
+  return m_dropped;
+}
+
+std::vector<std::vector<BYTE>> SimDevice::WrittenReports() const {
+  std::lock_guard lock(m_mutex);
+  return m_written;
+}
+
+std::uint64_t SimDevice::WriteCallCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_writeCalls;
+}
+
+void SimDevice::SetStalled(bool stalled) {
+  std::lock_guard lock(m_mutex);
+  m_stalled = stalled;
+  if (!stalled) {
+    for (SimFile* f : m_files) f->TakeStalledWritesLocked();
+  }
+}
+
+void SimDevice::Remove() {
+  {
+    Registry& r = Devices();
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.devices, [this](const auto& d) { return d.get() == this; });
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_present = false;
+    for (SimFile* f : m_files) f->EndAllLocked(ERROR_DEVICE_NOT_CONNECTED);
+  }
+  StopEmitting();
+}
+
+bool SimDevice::IsPresent() const {
+  std::lock_guard lock(m_mutex);
+  return m_present;
+}
+
+std::size_t SimDevice::OpenHandles() const {
+  std::lock_guard lock(m_mutex);
+  return m_files.size();
+}
+
+void RemoveAllSimDevices() {
+  std::vector<std::shared_ptr<SimDevice>> devices;
+  {
+    Registry& r = Devices();
+    std::lock_guard lock(r.mutex);
+    devices = r.devices;
+  }
+  for (const auto& d : devices) d->Remove();
+}
+
+bool DecodeEmittedReport(const BYTE* report, DWORD count, EmittedReport* out) {
+  if (report == nullptr || count < 1 + kEmittedPayloadSize) return false;
+  std::memcpy(&out->sequence, report + 1, sizeof out->sequence);
+  std::memcpy(&out->emittedNs, report + 5, sizeof out->emittedNs);
+  return true;
+}
+
+}  // namespace sim
+
+std::vector<std::u16string> ListSimInterfaces() {
+  sim::Registry& r = sim::Devices();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::u16string> paths;
+  for (const auto& d : r.devices) paths.push_back(d->Path());
+  return paths;
+}
+
+void RegisterSimNamespace() {
+  win32::RegisterFileNamespace(
+      {[](std::u16string_view path) { return path.starts_with(sim::kPathPrefix); }, sim::Open});
+}
+
+}  // namespace corvel::hid

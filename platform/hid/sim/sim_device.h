@@ -1,0 +1,148 @@
+// Simulated HID devices inside this process: the backend-only controls.
+// A device added here is listed by SetupDiGetClassDevsW after the hidraw
+// interfaces, and its path opens with CreateFileW; from then on the program
+// talks to it with the same calls, results and error codes as a hidraw device:
+// input reports of an unnumbered device read with a leading 0, output report
+// byte 0 is the report ID, removal ends pending reads with 0 bytes and
+// ERROR_DEVICE_NOT_CONNECTED.
+//
+// Differences from a hidraw device, all in the program's favour of testing:
+// writes complete inside WriteFile (TRUE) unless the device is stalled;
+// a write shorter than 2 bytes fails at once with ERROR_INVALID_PARAMETER
+// (hidraw refuses it with EINVAL, which there arrives as a pending write's
+// error).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/windows_types.h"
+
+namespace corvel::win32 {
+class FileObject;
+}
+
+namespace corvel::hid::sim {
+
+class SimFile;
+
+struct SimDeviceConfig {
+  WORD vendorId = 0x0483;
+  WORD productId = 0x5750;
+  WORD versionNumber = 0x0200;
+  // The report descriptor has Report ID items: reports carry their ID in
+  // byte 0 and read as they are; otherwise they read with a leading 0.
+  bool numbered = false;
+  BYTE reportId = 1;  // byte 0 of emitted reports of a numbered device
+  // Report lengths as the device declares them, with the report ID when
+  // numbered. The emitter makes input reports of this length; writes of any
+  // length are taken, as usbhid passes them on.
+  DWORD inputReportLength = 8;
+  DWORD outputReportLength = 8;
+
+  // CreateFileW fails with ERROR_ACCESS_DENIED for the probe open
+  // (GENERIC_READ | GENERIC_WRITE), the write open (GENERIC_WRITE alone) or
+  // the read open (GENERIC_READ alone). All three: a node the user may not open.
+  bool refuseProbeOpen = false;
+  bool refuseWriteOpen = false;
+  bool refuseReadOpen = false;
+  bool failAttributes = false;  // HidD_GetAttributes fails with ERROR_GEN_FAILURE
+  bool echo = false;            // each output report taken comes back as an input report
+  bool stallWrites = false;     // writes stay pending until SetStalled(false)
+};
+
+// Unread input reports one open read handle keeps, as hidraw keeps per
+// reader. At the limit newer reports are dropped for that handle and counted
+// in DroppedInputReports().
+inline constexpr std::size_t kInputQueueLimit = 64;
+
+// What the emitter puts in each report: a sequence number from 0 and the
+// steady_clock time of emission, so that a reader can measure loss and latency.
+struct EmittedReport {
+  std::uint32_t sequence = 0;
+  std::int64_t emittedNs = 0;  // steady_clock::now().time_since_epoch(), ns
+};
+// Bytes the emitter needs after the report ID byte.
+inline constexpr DWORD kEmittedPayloadSize = 12;
+
+class SimDevice {
+ public:
+  // Adds a present device. Thread-safe.
+  static std::shared_ptr<SimDevice> Add(const SimDeviceConfig& config);
+  ~SimDevice();
+  SimDevice(const SimDevice&) = delete;
+  SimDevice& operator=(const SimDevice&) = delete;
+
+  const SimDeviceConfig& Config() const { return m_config; }
+  // The device path that SetupDiGetDeviceInterfaceDetailW gives for it.
+  const std::u16string& Path() const { return m_path; }
+
+  // Sends one input report, laid out as the device sends it (numbered: ID
+  // first), to every open read handle. Never blocks on a reader.
+  void EmitInputReport(const std::vector<BYTE>& report);
+
+  // Starts a thread that emits reports at the given rate (absolute deadlines,
+  // so the average rate holds when a wake-up comes late), until count reports
+  // (0: no limit) or StopEmitting. False when the rate is not above 0, an
+  // emitter runs, or inputReportLength has no room for the payload.
+  bool StartEmitting(double reportsPerSecond, std::uint64_t count = 0);
+  void StopEmitting();  // waits for the emitter thread to end
+  std::uint64_t EmittedCount() const;
+  std::uint64_t DroppedInputReports() const;
+
+  // Output reports the device took, exactly as WriteFile was given them, and
+  // the number of WriteFile calls that reached the device (taken or not).
+  std::vector<std::vector<BYTE>> WrittenReports() const;
+  std::uint64_t WriteCallCount() const;
+
+  // Stalled: writes stay pending. Unstalling takes the pending writes in order.
+  void SetStalled(bool stalled);
+
+  // The device disappears: it leaves the list, its path no longer opens,
+  // pending transfers end with ERROR_DEVICE_NOT_CONNECTED and 0 bytes, later
+  // ones on open handles fail at once with it.
+  void Remove();
+  bool IsPresent() const;
+  std::size_t OpenHandles() const;
+
+  // For CreateFileW's routing, not for tests: opens a handle's object
+  // (ERROR_FILE_NOT_FOUND once removed, ERROR_ACCESS_DENIED when the
+  // configuration refuses the access).
+  static std::shared_ptr<win32::FileObject> OpenFile(const std::shared_ptr<SimDevice>& device,
+                                                     DWORD access);
+
+ private:
+  friend class SimFile;
+  SimDevice(const SimDeviceConfig& config, std::u16string path);
+  void EmitLocked(const std::vector<BYTE>& report);
+  void TakeWriteLocked(const std::vector<BYTE>& report);
+  void EmitLoop(double reportsPerSecond, std::uint64_t count);
+
+  const SimDeviceConfig m_config;
+  const std::u16string m_path;
+  mutable std::mutex m_mutex;
+  bool m_present = true;
+  bool m_stalled = false;
+  std::vector<SimFile*> m_files;  // open handles; each removes itself on close
+  std::vector<std::vector<BYTE>> m_written;
+  std::uint64_t m_writeCalls = 0;
+  std::uint64_t m_emitted = 0;
+  std::uint64_t m_dropped = 0;
+  std::condition_variable m_emitterStop;
+  bool m_stopEmitting = false;
+  std::thread m_emitter;
+};
+
+// Removes every simulated device (for test teardown).
+void RemoveAllSimDevices();
+
+// Reads the emitter's payload back from a report as ReadFile gave it (report
+// ID or leading 0 in byte 0). False when the report is too short.
+bool DecodeEmittedReport(const BYTE* report, DWORD count, EmittedReport* out);
+
+}  // namespace corvel::hid::sim

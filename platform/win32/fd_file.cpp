@@ -1,0 +1,243 @@
+#include "platform/win32/fd_file.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/win32/win32_error.h"
+
+namespace corvel::win32 {
+namespace {
+
+constexpr short kGoneEvents = POLLERR | POLLHUP | POLLNVAL;
+
+bool Interrupted(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+
+DWORD GoneError() { return Win32ErrorFromErrno(ENODEV); }
+
+}  // namespace
+
+FdFile::FdFile(int fd, DWORD access) : FileObject(access), m_fd(fd) {}
+
+FdFile::~FdFile() {
+  // Reached only after both threads have let go of their reference.
+  if (m_reader.joinable()) m_reader.detach();
+  if (m_writer.joinable()) m_writer.detach();
+  ::close(m_fd);
+}
+
+long FdFile::ReadMessage(int fd, BYTE* buffer, DWORD count) { return ::read(fd, buffer, count); }
+
+FdFile::Attempt FdFile::TryReadLocked(short revents, BYTE* buffer, DWORD count, DWORD* status,
+                                      DWORD* bytes) {
+  if (revents & POLLIN) {
+    const long n = ReadMessage(m_fd, buffer, count);
+    const int err = errno;
+    if (n > 0) {
+      *status = ERROR_SUCCESS;
+      *bytes = static_cast<DWORD>(n);
+      return Attempt::kDone;
+    }
+    if (n < 0 && Interrupted(err)) return Attempt::kAgain;
+    if (n < 0 && err != EIO && err != ENODEV) {
+      *status = Win32ErrorFromErrno(err);
+      *bytes = 0;
+      return Attempt::kDone;
+    }
+    // End of file, or hidraw's EIO/ENODEV after removal.
+  } else if (!(revents & kGoneEvents)) {
+    return Attempt::kAgain;
+  }
+  MarkGoneLocked();
+  return Attempt::kGone;
+}
+
+void FdFile::MarkGoneLocked() {
+  m_gone = true;
+  for (ReadOp& op : m_reads) op.io.Complete(GoneError(), 0);
+  m_reads.clear();
+  for (WriteOp& op : m_writes) op.io.Complete(GoneError(), 0);
+  m_writes.clear();
+  if (m_writeInFlight) {
+    m_writeInFlight->Complete(GoneError(), 0);
+    m_writeInFlight.reset();
+  }
+}
+
+bool FdFile::EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)()) {
+  if (thread.joinable()) return true;
+  try {
+    thread = std::thread([self = shared_from_this(), loop] { (self.get()->*loop)(); });
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+IoStart FdFile::StartRead(void* buffer, DWORD count, PendingIo& io) {
+  std::lock_guard lock(m_mutex);
+  if (m_closing) return IoStart::Failed(ERROR_INVALID_HANDLE);
+  if (m_gone) return IoStart::Failed(GoneError());
+  if (count == 0) return IoStart::Failed(ERROR_INVALID_PARAMETER);
+  auto* bytes = static_cast<BYTE*>(buffer);
+  if (m_reads.empty()) {
+    pollfd p{m_fd, POLLIN, 0};
+    const short revents = ::poll(&p, 1, 0) > 0 ? p.revents : 0;
+    DWORD status = 0, n = 0;
+    switch (TryReadLocked(revents, bytes, count, &status, &n)) {
+      case Attempt::kDone:
+        return status == ERROR_SUCCESS ? IoStart::Done(n) : IoStart::Failed(status);
+      case Attempt::kGone:
+        return IoStart::Failed(GoneError());
+      case Attempt::kAgain:
+        break;
+    }
+  }
+  if (!EnsureThreadLocked(m_reader, &FdFile::ReadLoop)) {
+    return IoStart::Failed(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  m_reads.push_back(ReadOp{bytes, count, std::move(io)});
+  m_readWake.Set();
+  return IoStart::Pending();
+}
+
+void FdFile::ReadLoop() {
+  for (;;) {
+    // Reset before looking at the state: a wake set after this is not lost.
+    m_readWake.Reset();
+    bool want = false;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_closing) return;
+      want = !m_reads.empty() && !m_gone;
+    }
+    // Without a pending read the fd is left out: a removed device keeps
+    // reporting POLLHUP, which would otherwise spin this loop.
+    pollfd fds[2] = {{want ? m_fd : -1, POLLIN, 0}, {m_readWake.PollFd(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) <= 0 || fds[0].revents == 0) continue;
+    std::lock_guard lock(m_mutex);
+    if (m_closing || m_reads.empty()) continue;
+    ReadOp& op = m_reads.front();
+    DWORD status = 0, n = 0;
+    if (TryReadLocked(fds[0].revents, op.buffer, op.count, &status, &n) == Attempt::kDone) {
+      op.io.Complete(status, n);
+      m_reads.pop_front();
+    }
+  }
+}
+
+IoStart FdFile::StartWrite(const void* buffer, DWORD count, PendingIo& io) {
+  std::lock_guard lock(m_mutex);
+  if (m_closing) return IoStart::Failed(ERROR_INVALID_HANDLE);
+  if (m_gone) return IoStart::Failed(GoneError());
+  WriteOp op;
+  try {
+    const auto* bytes = static_cast<const BYTE*>(buffer);
+    op.bytes.assign(bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    return IoStart::Failed(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (!EnsureThreadLocked(m_writer, &FdFile::WriteLoop)) {
+    return IoStart::Failed(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  op.io = std::move(io);
+  m_writes.push_back(std::move(op));
+  m_writeWake.Set();
+  return IoStart::Pending();
+}
+
+void FdFile::WriteLoop() {
+  std::vector<BYTE> bytes;  // the report of m_writeInFlight
+  for (;;) {
+    m_writeWake.Reset();
+    bool busy = false;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_closing) return;
+      if (!m_writeInFlight && !m_writes.empty()) {
+        bytes = std::move(m_writes.front().bytes);
+        m_writeInFlight.emplace(std::move(m_writes.front().io));
+        m_writes.pop_front();
+      }
+      busy = m_writeInFlight.has_value();
+    }
+    pollfd fds[2] = {{busy ? m_fd : -1, POLLOUT, 0}, {m_writeWake.PollFd(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) <= 0 || fds[0].revents == 0) continue;
+    // Gone takes precedence over writable: a socket whose peer has closed is
+    // both, and writing to it would raise SIGPIPE.
+    if ((fds[0].revents & kGoneEvents) || !(fds[0].revents & POLLOUT)) {
+      std::lock_guard lock(m_mutex);
+      MarkGoneLocked();
+      continue;
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_closing || !m_writeInFlight) continue;  // cancelled meanwhile
+      m_writeInKernel = true;
+    }
+    // hidraw's write() returns when the device has taken the report, or after
+    // about 5 s: outside the lock, so Cancel and close need not wait for it.
+    const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+    const int err = errno;
+    std::lock_guard lock(m_mutex);
+    m_writeInKernel = false;
+    if (n < 0 && Interrupted(err)) continue;
+    if (n < 0 && err == ENODEV) {
+      MarkGoneLocked();
+      continue;
+    }
+    if (m_writeInFlight) {
+      if (n >= 0) {
+        m_writeInFlight->Complete(ERROR_SUCCESS, static_cast<DWORD>(n));
+      } else {
+        m_writeInFlight->Complete(Win32ErrorFromErrno(err), 0);
+      }
+      m_writeInFlight.reset();
+    }
+  }
+}
+
+bool FdFile::Cancel(const OVERLAPPED* ov) {
+  bool found = false;
+  {
+    std::lock_guard lock(m_mutex);
+    auto abort = [&](PendingIo& io) {
+      if (!io || (ov != nullptr && !io.Is(ov))) return false;
+      io.Complete(ERROR_OPERATION_ABORTED, 0);
+      found = true;
+      return true;
+    };
+    std::erase_if(m_reads, [&](ReadOp& op) { return abort(op.io); });
+    std::erase_if(m_writes, [&](WriteOp& op) { return abort(op.io); });
+    if (m_writeInFlight && abort(*m_writeInFlight)) m_writeInFlight.reset();
+  }
+  if (found) {
+    m_readWake.Set();
+    m_writeWake.Set();
+  }
+  return found;
+}
+
+void FdFile::OnClose() {
+  bool writeStuck = false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_closing = true;
+    writeStuck = m_writeInKernel;
+  }
+  Cancel(nullptr);
+  m_readWake.Set();
+  m_writeWake.Set();
+  if (m_reader.joinable()) m_reader.join();
+  if (m_writer.joinable()) {
+    if (writeStuck) {
+      m_writer.detach();
+    } else {
+      m_writer.join();
+    }
+  }
+}
+
+}  // namespace corvel::win32

@@ -1,0 +1,89 @@
+// A file object over a file descriptor that moves whole messages (a device
+// node, or a SOCK_SEQPACKET socket standing in for one): overlapped reads
+// and writes with poll(), no spinning, no timeouts.
+//
+// Reads: a ReadFile that finds a message waiting completes inside the call;
+// otherwise it is queued and an I/O thread, blocked in poll() on the fd and a
+// wake signal, completes it. Writes always go to a writer thread, because a
+// device's write() may block in the kernel for seconds; the caller never waits.
+// Both threads start on first use and use no CPU while idle.
+//
+// Removal: POLLERR/POLLHUP without data, end of file, EIO on read or ENODEV
+// mark the device gone: pending transfers complete with 0 bytes and
+// ERROR_DEVICE_NOT_CONNECTED, later ones fail at once with it.
+//
+// Close: pending transfers complete with ERROR_OPERATION_ABORTED and the
+// threads end. A write() already running in the kernel cannot be stopped;
+// CloseHandle then does not wait for it: the writer finishes it in the
+// background, holding its own reference to this object, and discards its
+// outcome. The fd is closed when the last reference goes.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/file_object.h"
+#include "platform/win32/signal.h"
+
+namespace corvel::win32 {
+
+class FdFile : public FileObject, public std::enable_shared_from_this<FdFile> {
+ public:
+  // Takes ownership of fd. It may be blocking or not: reads only follow a
+  // poll() that found data, and a non-blocking write that would block waits in
+  // poll() for room.
+  FdFile(int fd, DWORD access);
+  ~FdFile() override;
+
+  IoStart StartRead(void* buffer, DWORD count, PendingIo& io) override;
+  IoStart StartWrite(const void* buffer, DWORD count, PendingIo& io) override;
+  bool Cancel(const OVERLAPPED* ov) override;
+
+ protected:
+  void OnClose() override;
+
+  // Reads one message into buffer (count >= 1) once poll() has found the fd
+  // readable; returns the bytes placed or -1 with errno. Backends override it
+  // to change the layout of what they read (called with the object's lock held).
+  virtual long ReadMessage(int fd, BYTE* buffer, DWORD count);
+
+  int Fd() const { return m_fd; }
+
+ private:
+  struct ReadOp {
+    BYTE* buffer;
+    DWORD count;
+    PendingIo io;
+  };
+  struct WriteOp {
+    std::vector<BYTE> bytes;
+    PendingIo io;
+  };
+  enum class Attempt { kDone, kAgain, kGone };
+
+  // One read after poll() gave revents. kDone sets *status and *bytes.
+  Attempt TryReadLocked(short revents, BYTE* buffer, DWORD count, DWORD* status, DWORD* bytes);
+  void MarkGoneLocked();
+  bool EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)());
+  void ReadLoop();
+  void WriteLoop();
+
+  const int m_fd;
+  std::mutex m_mutex;
+  std::deque<ReadOp> m_reads;
+  std::deque<WriteOp> m_writes;
+  std::optional<PendingIo> m_writeInFlight;  // taken from m_writes by the writer
+  bool m_writeInKernel = false;              // the writer is inside write()
+  bool m_gone = false;
+  bool m_closing = false;
+  Signal m_readWake;
+  Signal m_writeWake;
+  std::thread m_reader;
+  std::thread m_writer;
+};
+
+}  // namespace corvel::win32

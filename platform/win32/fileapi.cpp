@@ -1,0 +1,142 @@
+#include "platform/win32/fileapi.h"
+
+#include <string>
+
+#include "platform/win32/file_object.h"
+#include "platform/win32/kernel_object.h"
+#include "platform/win32/synch.h"
+#include "platform/win32/win32_error.h"
+
+using namespace corvel::win32;
+
+namespace {
+
+std::shared_ptr<FileObject> ReferenceFile(HANDLE h) {
+  auto file = ReferenceHandleAs<FileObject>(h);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+
+enum class Direction { kRead, kWrite };
+
+BOOL StartTransfer(Direction dir, HANDLE hFile, void* buffer, DWORD count, LPDWORD done,
+                   LPOVERLAPPED ov) {
+  auto file = ReferenceFile(hFile);
+  if (!file) return FALSE;
+  const DWORD right = dir == Direction::kRead ? GENERIC_READ : GENERIC_WRITE;
+  if (!(file->Access() & right)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (buffer == nullptr && count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  PendingIo io;
+  if (!PendingIo::Start(ov, &io)) return FALSE;
+  const IoStart r = dir == Direction::kRead ? file->StartRead(buffer, count, io)
+                                            : file->StartWrite(buffer, count, io);
+  switch (r.kind) {
+    case IoStart::kDone:
+      if (done) *done = r.bytes;
+      io.Complete(ERROR_SUCCESS, r.bytes);
+      return TRUE;
+    case IoStart::kPending:
+      SetLastError(ERROR_IO_PENDING);
+      return FALSE;
+    case IoStart::kFailed:
+      break;
+  }
+  io.FailAtOnce(r.error);
+  SetLastError(r.error);
+  return FALSE;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                   HANDLE hTemplateFile) {
+  if (lpFileName == nullptr || dwCreationDisposition != OPEN_EXISTING ||
+      (dwDesiredAccess & ~(GENERIC_READ | GENERIC_WRITE)) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!(dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) || hTemplateFile != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::u16string path(lpFileName);
+  auto ns = FindFileNamespace(path);
+  if (!ns) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto share = AcquireShare(path, dwDesiredAccess, dwShareMode);
+  if (!share) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto file = ns->open(OpenRequest{path, dwDesiredAccess, dwShareMode});
+  if (!file) return INVALID_HANDLE_VALUE;  // the backend has set the error
+  file->SetShareEntry(std::move(share));
+  return InsertHandle(std::move(file));
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+  return StartTransfer(Direction::kRead, hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                       lpOverlapped);
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+  return StartTransfer(Direction::kWrite, hFile, const_cast<void*>(lpBuffer), nNumberOfBytesToWrite,
+                       lpNumberOfBytesWritten, lpOverlapped);
+}
+
+BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,
+                         BOOL bWait) {
+  if (lpOverlapped == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto event = ReferenceHandle(lpOverlapped->hEvent);
+  Signal* signal = event ? event->WaitSignal() : nullptr;
+  if (signal == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The record is read only once its event is set: that orders the
+  // completer's writes before these reads.
+  if (!signal->IsSet()) {
+    if (!bWait) {
+      SetLastError(ERROR_IO_INCOMPLETE);
+      return FALSE;
+    }
+    if (WaitForSingleObject(lpOverlapped->hEvent, INFINITE) != WAIT_OBJECT_0) return FALSE;
+  }
+  const auto status = static_cast<DWORD>(lpOverlapped->Internal);
+  if (status == ERROR_IO_PENDING) {  // someone else set the event
+    SetLastError(ERROR_IO_INCOMPLETE);
+    return FALSE;
+  }
+  if (lpNumberOfBytesTransferred) {
+    *lpNumberOfBytesTransferred = static_cast<DWORD>(lpOverlapped->InternalHigh);
+  }
+  if (status != ERROR_SUCCESS) {
+    SetLastError(status);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
+  auto file = ReferenceFile(hFile);
+  if (!file) return FALSE;
+  if (!file->Cancel(lpOverlapped)) {
+    SetLastError(ERROR_NOT_FOUND);
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,42 @@
+// One overlapped transfer from its start to its completion, for the file
+// objects of the platform layer. The program sees only OVERLAPPED.
+#pragma once
+
+#include <memory>
+
+#include "platform/win32/kernel_object.h"
+#include "platform/win32/windows_types.h"
+
+namespace corvel::win32 {
+
+class PendingIo {
+ public:
+  PendingIo() = default;
+  PendingIo(PendingIo&&) noexcept = default;
+  PendingIo& operator=(PendingIo&&) noexcept = default;
+
+  // Takes the caller's record: resets its event and marks it pending. False
+  // with ERROR_INVALID_PARAMETER when ov is nullptr or ov->hEvent is not a
+  // waitable handle (a transfer without an event is not supported here).
+  // Holds a reference to the event, so closing the event's handle while the
+  // transfer runs is safe.
+  static bool Start(OVERLAPPED* ov, PendingIo* out);
+
+  // Writes status and byte count into the record, then signals the event: a
+  // waiter that sees the event set also sees both fields. Ends the transfer;
+  // later calls do nothing.
+  void Complete(DWORD status, DWORD bytes);
+
+  // Records a failure found inside the starting call: the record gets the
+  // status and 0 bytes, the event stays unsignalled.
+  void FailAtOnce(DWORD status);
+
+  explicit operator bool() const { return m_ov != nullptr; }
+  bool Is(const OVERLAPPED* ov) const { return m_ov != nullptr && m_ov == ov; }
+
+ private:
+  OVERLAPPED* m_ov = nullptr;
+  std::shared_ptr<KernelObject> m_event;
+};
+
+}  // namespace corvel::win32

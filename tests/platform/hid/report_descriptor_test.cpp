@@ -1,0 +1,42 @@
+#include "platform/hid/hidraw/report_descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace corvel::hid::hidraw {
+namespace {
+
+TEST(ReportDescriptor, FindsReportIdItemsByWalkingItems) {
+  struct Row {
+    const char* what;
+    std::vector<std::uint8_t> desc;
+    bool numbered;
+  } rows[] = {
+      {"vendor-defined 8-byte in/out, no IDs",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+        0x08, 0x95, 0x08, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x91, 0x02, 0xC0},
+       false},
+      {"two reports numbered 1 and 2",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x08, 0x95, 0x07,
+        0x09, 0x01, 0x81, 0x02, 0x85, 0x02, 0x95, 0x3F, 0x09, 0x01, 0x91, 0x02, 0xC0},
+       true},
+      {"Report ID with a 2-byte data field (prefix 0x86)", {0x86, 0x01, 0x00}, true},
+      // Data bytes equal to a Report ID prefix are not items.
+      {"0x85 as the data of a Usage Page", {0x05, 0x85, 0x09, 0x01, 0xA1, 0x01, 0xC0}, false},
+      {"0x85 inside a 4-byte Logical Maximum", {0x27, 0x85, 0x85, 0x85, 0x85, 0xC0}, false},
+      {"0x85 inside a long item", {0xFE, 0x02, 0x10, 0x85, 0x01, 0xC0}, false},
+      {"Report ID after a long item", {0xFE, 0x01, 0x10, 0x00, 0x85, 0x03}, true},
+      // Truncated and empty input ends the walk without reading past the end.
+      {"truncated long item", {0xFE}, false},
+      {"truncated item data", {0x06, 0x00}, false},
+      {"empty", {}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(HasReportIdItem(r.desc.data(), r.desc.size()), r.numbered);
+  }
+}
+
+}  // namespace
+}  // namespace corvel::hid::hidraw

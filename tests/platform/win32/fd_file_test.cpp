@@ -1,0 +1,207 @@
+// Overlapped I/O over a file descriptor, on what this kernel offers: a
+// SOCK_SEQPACKET socket pair keeps report boundaries as a hidraw node does,
+// its peer plays the device; a pipe gives a write() that blocks in the kernel.
+#include "platform/win32/fd_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/fileapi.h"
+#include "platform/win32/kernel_object.h"
+#include "platform/win32/synch.h"
+#include "platform/win32/win32_error.h"
+
+namespace corvel::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Event {
+  HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~Event() { CloseHandle(h); }
+  bool IsSet() const { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
+};
+
+// A handle on one end of a socket pair; the test holds the other end.
+class SocketFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    m_device = fds[1];
+    m_file = InsertHandle(std::make_shared<FdFile>(fds[0], GENERIC_READ | GENERIC_WRITE));
+    m_ov.hEvent = m_event.h;
+  }
+  void TearDown() override {
+    if (m_file) CloseHandle(m_file);
+    if (m_device >= 0) ::close(m_device);
+  }
+  void DeviceSends(std::vector<BYTE> report) {
+    ASSERT_EQ(::send(m_device, report.data(), report.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(report.size()));
+  }
+  std::vector<BYTE> DeviceReceives() {
+    pollfd p{m_device, POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) return {};  // hang guard
+    std::vector<BYTE> buf(70000);
+    const ssize_t n = ::recv(m_device, buf.data(), buf.size(), 0);
+    buf.resize(n > 0 ? n : 0);
+    return buf;
+  }
+
+  int m_device = -1;
+  HANDLE m_file = nullptr;
+  Event m_event;
+  OVERLAPPED m_ov{};
+  BYTE m_buf[256] = {};
+};
+
+TEST_F(SocketFile, ReadCompletesAtOnceOrLaterByTheIoThread) {
+  DeviceSends({1, 2, 3});
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(m_file, m_buf, sizeof m_buf, &n, &m_ov));
+  EXPECT_EQ(n, 3u);
+  EXPECT_TRUE(m_event.IsSet());
+
+  EXPECT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+  EXPECT_FALSE(m_event.IsSet());
+  std::thread device([this] {
+    std::this_thread::sleep_for(20ms);
+    DeviceSends({7, 8, 9, 10});
+  });
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  device.join();
+  EXPECT_EQ(std::vector<BYTE>(m_buf, m_buf + n), (std::vector<BYTE>{7, 8, 9, 10}));
+}
+
+TEST_F(SocketFile, PendingReadsCompleteInOrderAndCancelEndsThem) {
+  Event second;
+  OVERLAPPED ov2{};
+  ov2.hEvent = second.h;
+  BYTE buf2[16];
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  ASSERT_FALSE(ReadFile(m_file, buf2, sizeof buf2, nullptr, &ov2));
+  DeviceSends({1});
+  DeviceSends({2, 2});
+  DWORD n = 0;
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(m_buf[0], 1);
+  ASSERT_TRUE(GetOverlappedResult(m_file, &ov2, &n, TRUE));
+  EXPECT_EQ(n, 2u);
+
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  EXPECT_TRUE(CancelIoEx(m_file, &m_ov));
+  EXPECT_FALSE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+  EXPECT_FALSE(CancelIoEx(m_file, &m_ov));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+}
+
+TEST_F(SocketFile, DeviceGoneEndsPendingReadThenEverythingFailsAtOnce) {
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  ::close(m_device);
+  m_device = -1;
+  DWORD n = 99;
+  EXPECT_FALSE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_FALSE(WriteFile(m_file, m_buf, 2, nullptr, &m_ov));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_FALSE(m_event.IsSet());
+}
+
+TEST_F(SocketFile, WritesGoOutWholeAndInOrderWithoutHoldingTheCaller) {
+  std::vector<OVERLAPPED> ovs(3);
+  std::vector<Event> events(3);
+  for (int i = 0; i < 3; ++i) {
+    ovs[i].hEvent = events[i].h;
+    BYTE report[3] = {static_cast<BYTE>(i), 0xAB, 0xCD};
+    const BOOL done = WriteFile(m_file, report, sizeof report, nullptr, &ovs[i]);
+    EXPECT_TRUE(done || GetLastError() == ERROR_IO_PENDING);
+  }
+  for (int i = 0; i < 3; ++i) {
+    DWORD n = 0;
+    ASSERT_TRUE(GetOverlappedResult(m_file, &ovs[i], &n, TRUE));
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(DeviceReceives(), (std::vector<BYTE>{static_cast<BYTE>(i), 0xAB, 0xCD}));
+  }
+}
+
+TEST_F(SocketFile, WriteToAFullDeviceWaitsForRoomAndCloseAbortsIt) {
+  // Without the device reading, the socket fills: some write stays pending.
+  std::vector<BYTE> report(60000, 0x5A);
+  auto fillUntilPending = [&] {
+    for (int i = 0; i < 64; ++i) {
+      const auto start = Clock::now();
+      WriteFile(m_file, report.data(), static_cast<DWORD>(report.size()), nullptr, &m_ov);
+      EXPECT_LT(Clock::now() - start, 1s);
+      if (WaitForSingleObject(m_event.h, 200) == WAIT_TIMEOUT) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(fillUntilPending());
+  // Room made by the device lets the pending write go out.
+  while (!m_event.IsSet()) ASSERT_EQ(DeviceReceives().size(), report.size());
+  DWORD n = 0;
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(n, report.size());
+
+  ASSERT_TRUE(fillUntilPending());
+  const auto start = Clock::now();
+  ASSERT_TRUE(CloseHandle(m_file));
+  m_file = nullptr;
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_FALSE(GetOverlappedResult(nullptr, &m_ov, &n, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+}
+
+TEST(PipeFile, CloseDoesNotWaitForAWriteStuckInTheKernel) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);  // blocking: write() waits for the whole report
+  HANDLE file = InsertHandle(std::make_shared<FdFile>(fds[1], GENERIC_WRITE));
+  Event e;
+  OVERLAPPED ov{};
+  ov.hEvent = e.h;
+  std::vector<BYTE> report(60000, 0x33);  // two do not fit in a 64 KiB pipe
+  DWORD n = 0;
+  WriteFile(file, report.data(), static_cast<DWORD>(report.size()), nullptr, &ov);
+  ASSERT_TRUE(GetOverlappedResult(file, &ov, &n, TRUE));
+  WriteFile(file, report.data(), static_cast<DWORD>(report.size()), nullptr, &ov);
+  EXPECT_EQ(WaitForSingleObject(e.h, 100), WAIT_TIMEOUT);  // the writer is inside write()
+
+  const auto start = Clock::now();
+  ASSERT_TRUE(CloseHandle(file));
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_FALSE(GetOverlappedResult(file, &ov, &n, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+
+  // Draining lets the background write finish; then the object goes and
+  // closes its end, which the reader sees as end of file.
+  std::vector<BYTE> sink(65536);
+  std::size_t total = 0;
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never let go";
+    const ssize_t got = ::read(fds[0], sink.data(), sink.size());
+    ASSERT_GE(got, 0);
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  EXPECT_EQ(total, 2 * report.size());
+  ::close(fds[0]);
+}
+
+}  // namespace
+}  // namespace corvel::win32
