@@ -65,6 +65,7 @@ INT_PTR CDialog::DoModal() {
                                                            : QRect());
     if (area.isValid()) w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
     w->show();
+    w->activateWindow();
     if (bSetFocus) {
       // The first enabled control that takes Tab gets the focus, as in Windows.
       for (HWND hChild : rec->children) {
