@@ -3,7 +3,7 @@
 # make bench builds and runs the benchmarks
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
-            libbenchmark-dev qt6-base-dev fonts-wqy-microhei xvfb xauth \
+            libbenchmark-dev qt6-base-dev qt6-svg-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils
 JOBS ?= $(shell nproc)
 

@@ -1,7 +1,4 @@
-// Placeholder entry point until the dialog framework lands.
-#include <cstdio>
+// The program's entry point: the framework's AfxWinMain runs theApp.
+#include "platform/ui/cwinapp.h"
 
-int main() {
-  std::puts("corvel 1.0.0.1");
-  return 0;
-}
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

@@ -20,7 +20,6 @@ struct GUID {
 using LPGUID = GUID*;
 
 using HDEVINFO = void*;
-using HWND = void*;
 using PCWSTR = const WCHAR*;
 
 inline constexpr DWORD DIGCF_PRESENT = 0x00000002;

@@ -21,6 +21,11 @@ using LPCWSTR = const WCHAR*;
 using HANDLE = void*;
 using LPSECURITY_ATTRIBUTES = void*;  // accepted and ignored everywhere
 
+// A window handle: opaque, handed out by the dialog framework. Declared here
+// because device calls take one too (as an owner they ignore).
+struct HWND__;
+using HWND = HWND__*;
+
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 

@@ -1,0 +1,36 @@
+// CEdit: an edit control. Single-line edits are QLineEdits, multi-line ones
+// (ES_MULTILINE) QPlainTextEdits, which keep thousands of lines cheaply.
+//
+// Line breaks: text going in may use "\r\n", "\n" or "\r"; text coming out
+// of a multi-line edit uses "\r\n", as Windows' edit control does.
+#pragma once
+
+#include "platform/ui/cwnd.h"
+
+class CEdit : public CWnd {
+ public:
+  // Replaces the selection (or inserts at the caret) with lpszNewText and
+  // leaves the caret behind it. bCanUndo is accepted; nothing is undoable.
+  void ReplaceSel(const WCHAR* lpszNewText, BOOL bCanUndo = FALSE);
+  // Number of lines: line breaks + 1. Difference from Windows: lines that
+  // wrap on screen count once.
+  int GetLineCount() const;
+  // Scrolls by nLines lines (negative: up), clamped to the text; nChars is
+  // ignored (the edits used here do not scroll horizontally).
+  void LineScroll(int nLines, int nChars = 0);
+  void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+  void GetSel(int& nStartChar, int& nEndChar) const;
+  // At most nMax characters can be typed or set; 0 means no limit.
+  void SetLimitText(UINT nMax);
+  void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
+
+  // Extensions for a log-like multi-line edit (no Windows counterpart):
+  // Appends at the end of the text, whatever the user has selected; the
+  // user's selection stays, a caret at the very end moves behind the new
+  // text. One document edit however many lines lpszText holds.
+  void AppendText(const WCHAR* lpszText);
+  // Removes the first nLines lines (all when there are fewer), in one edit.
+  void RemoveFirstLines(int nLines);
+  // Scrolls so that the last line is in view.
+  void ScrollToEnd();
+};

@@ -1,0 +1,86 @@
+#include "platform/ui/cwinapp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStyleFactory>
+#include <atomic>
+
+#include "platform/ui/internal/app_setup.h"
+#include "platform/ui/internal/window_record.h"
+
+namespace {
+CWinApp* g_pApp = nullptr;
+std::atomic<int> g_helpRequests{0};
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(const WCHAR* lpszAppName) {
+  if (lpszAppName) {
+    m_strAppName = lpszAppName;
+    m_pszAppName = m_strAppName.GetString();
+  }
+  g_pApp = this;
+}
+
+CWinApp::~CWinApp() {
+  if (g_pApp == this) g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::ExitInstance() { return 0; }
+
+int CWinApp::Run() {
+  // A program whose InitInstance returns TRUE runs until its last window
+  // closes.
+  QApplication::setQuitOnLastWindowClosed(true);
+  return QApplication::exec();
+}
+
+void CWinApp::SetRegistryKey(const WCHAR* lpszRegistryKey) {
+  m_strRegistryKey = lpszRegistryKey ? lpszRegistryKey : u"";
+  m_pszRegistryKey = m_strRegistryKey.GetString();
+}
+
+void CWinApp::OnHelp() { ++g_helpRequests; }
+int CWinApp::HelpRequestCount() { return g_helpRequests.load(); }
+
+CWinApp* AfxGetApp() { return g_pApp; }
+CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+
+const WCHAR* AfxGetAppName() {
+  if (g_pApp && g_pApp->m_pszAppName) return g_pApp->m_pszAppName;
+  static CString name;
+  if (name.IsEmpty() && QCoreApplication::instance())
+    name = corvel::ui::FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+  return name.GetString();
+}
+
+void AfxEnableControlContainer() {}
+
+namespace corvel::ui {
+
+void SetUpApplication(QApplication& app) {
+  // One look on every machine, whatever the desktop's theme.
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
+  // Message boxes and menus use the application font; it must have the CJK
+  // glyphs (9 pt at 96 dpi, as the dialogs).
+  QFont font(ToQString(kShellDlgSubstitute));
+  font.setPixelSize(12);
+  app.setFont(font);
+  app.setQuitOnLastWindowClosed(false);
+}
+
+}  // namespace corvel::ui
+
+int AfxWinMain(int argc, char** argv) {
+  QApplication app(argc, argv);
+  corvel::ui::SetUpApplication(app);
+  CWinApp* pApp = AfxGetApp();
+  if (!pApp) return 1;
+  if (!pApp->InitInstance()) return pApp->ExitInstance();
+  int result = pApp->Run();
+  pApp->ExitInstance();
+  return result;
+}

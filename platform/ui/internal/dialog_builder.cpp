@@ -1,0 +1,207 @@
+#include "platform/ui/internal/dialog_builder.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/ui/cwinapp.h"
+#include "platform/ui/internal/dialog_widget.h"
+
+namespace corvel::ui {
+namespace {
+
+struct Built {
+  QWidget* widget;
+  WindowKind kind;
+};
+
+Built MakeControl(const DialogItemTemplate& item, QWidget* parent) {
+  const QString caption = ToQString(item.caption);
+  switch (item.wndClass) {
+    case ControlClass::Button:
+      switch (item.dwStyle & BS_TYPEMASK) {
+        case BS_GROUPBOX: return {new QGroupBox(caption, parent), WindowKind::GroupBox};
+        case BS_AUTOCHECKBOX: return {new QCheckBox(caption, parent), WindowKind::CheckBox};
+        default: {
+          auto* b = new QPushButton(caption, parent);
+          // Enter is the dialog's business (DialogWidget), never Qt's.
+          b->setAutoDefault(false);
+          b->setDefault(false);
+          return {b, WindowKind::PushButton};
+        }
+      }
+    case ControlClass::Edit:
+      if (item.dwStyle & ES_MULTILINE) {
+        auto* e = new QPlainTextEdit(parent);
+        e->setReadOnly(item.dwStyle & ES_READONLY);
+        e->setUndoRedoEnabled(false);
+        e->setVerticalScrollBarPolicy(item.dwStyle & WS_VSCROLL ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAlwaysOff);
+        bool hscroll = item.dwStyle & (WS_HSCROLL | ES_AUTOHSCROLL);
+        e->setHorizontalScrollBarPolicy(item.dwStyle & WS_HSCROLL ? Qt::ScrollBarAlwaysOn
+                                                                  : Qt::ScrollBarAlwaysOff);
+        e->setLineWrapMode(hscroll ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        e->setFrameShape(item.dwStyle & WS_BORDER ? QFrame::StyledPanel : QFrame::NoFrame);
+        return {e, WindowKind::MultiLineEdit};
+      } else {
+        auto* e = new QLineEdit(caption, parent);
+        e->setFrame(item.dwStyle & WS_BORDER);
+        e->setReadOnly(item.dwStyle & ES_READONLY);
+        return {e, WindowKind::Edit};
+      }
+    case ControlClass::Static:
+      if ((item.dwStyle & SS_TYPEMASK) == SS_ICON) {
+        auto* l = new QLabel(parent);
+        if (auto* icon = IconFromHandle(AfxGetApp() ? AfxGetApp()->LoadIcon(item.nIconID) : nullptr))
+          l->setPixmap(icon->icon.pixmap(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return {l, WindowKind::Icon};
+      } else {
+        auto* l = new QLabel(caption, parent);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setWordWrap(true);
+        return {l, WindowKind::Label};
+      }
+  }
+  return {nullptr, WindowKind::Label};
+}
+
+}  // namespace
+
+int MulDiv(int a, int b, int c) {
+  long long p = static_cast<long long>(a) * b;
+  long long half = c / 2;
+  return static_cast<int>(p >= 0 ? (p + half) / c : (p - half) / c);
+}
+
+QFont DialogFont(const DialogTemplate& t) {
+  QString face = ToQString(t.faceName);
+  if (face == ToQString(kShellDlgFace) || face == QStringLiteral("MS Shell Dlg 2"))
+    face = ToQString(kShellDlgSubstitute);
+  QFont font(face);
+  font.setPixelSize(MulDiv(t.wPointSize, 96, 72));
+  return font;
+}
+
+void DialogBaseUnits(const QFont& font, int& baseX, int& baseY) {
+  QFontMetrics fm(font);
+  int extent = fm.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  baseX = (extent / 26 + 1) / 2;
+  baseY = fm.height();
+}
+
+RECT MapDialogUnits(const RECT& du, int baseX, int baseY) {
+  return RECT{MulDiv(du.left, baseX, 4), MulDiv(du.top, baseY, 8), MulDiv(du.right, baseX, 4),
+              MulDiv(du.bottom, baseY, 8)};
+}
+
+HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
+  Qt::WindowFlags flags = (t.dwExStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
+  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (t.dwStyle & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (t.dwStyle & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  auto* dlg = new DialogWidget(owner, flags);
+
+  auto rec = std::make_shared<WindowRecord>();
+  rec->kind = WindowKind::Dialog;
+  rec->dwStyle = t.dwStyle;
+  rec->widget = dlg;
+  rec->pWnd = pDlg;
+  rec->pTemplate = &t;
+  rec->font = DialogFont(t);
+  DialogBaseUnits(rec->font, rec->baseUnitX, rec->baseUnitY);
+  const int bx = rec->baseUnitX, by = rec->baseUnitY;
+  HWND hDlg = InsertWindow(rec);
+  dlg->m_hWnd = hDlg;
+  pDlg->m_hWnd = hDlg;
+
+  dlg->setFont(rec->font);
+  dlg->setWindowTitle(ToQString(t.caption));
+  dlg->setFixedSize(MulDiv(t.cx, bx, 4), MulDiv(t.cy, by, 8));
+  dlg->setWindowModality(Qt::ApplicationModal);
+
+  QWidget* lastTabStop = nullptr;
+  std::vector<QWidget*> backgrounds;
+  for (std::size_t i = 0; i < t.nItems; ++i) {
+    const DialogItemTemplate& item = t.items[i];
+    Built b = MakeControl(item, dlg);
+    if (!b.widget) continue;
+    auto child = std::make_shared<WindowRecord>();
+    child->kind = b.kind;
+    child->nID = item.nID;
+    child->dwStyle = item.dwStyle;
+    child->hParent = hDlg;
+    child->widget = b.widget;
+    HWND hChild = InsertWindow(child);
+    rec->children.push_back(hChild);
+
+    QWidget* w = b.widget;
+    w->setFont(rec->font);
+    RECT px = MapDialogUnits(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, bx, by);
+    w->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
+    w->installEventFilter(dlg);
+
+    const int id = item.nID;
+    switch (b.kind) {
+      case WindowKind::PushButton:
+      case WindowKind::CheckBox:
+        if ((item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON) rec->defaultId = id;
+        QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
+                         [hDlg, hChild, id] {
+                           Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(hChild));
+                         });
+        break;
+      case WindowKind::Edit:
+        QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, [hDlg, hChild, id] {
+          Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE),
+                   reinterpret_cast<LPARAM>(hChild));
+        });
+        break;
+      case WindowKind::MultiLineEdit:
+        QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
+                         [hDlg, hChild, id] {
+                           Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE),
+                                    reinterpret_cast<LPARAM>(hChild));
+                         });
+        break;
+      default:
+        // Labels, group boxes and icons are background: no focus, and the
+        // mouse goes through them to the dialog (its right-click menu).
+        w->setFocusPolicy(Qt::NoFocus);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        backgrounds.push_back(w);
+        continue;
+    }
+    if (item.dwStyle & WS_TABSTOP) {
+      w->setFocusPolicy(Qt::StrongFocus);
+      if (lastTabStop) QWidget::setTabOrder(lastTabStop, w);
+      lastTabStop = w;
+    } else {
+      w->setFocusPolicy(Qt::ClickFocus);
+    }
+  }
+  // Group boxes come after the controls they frame; below them they do not
+  // paint over those controls.
+  for (QWidget* w : backgrounds) w->lower();
+  return hDlg;
+}
+
+void DestroyDialog(HWND hWnd) {
+  auto rec = FindWindowRecord(hWnd);
+  if (!rec) return;
+  for (HWND hChild : rec->children) {
+    if (auto child = FindWindowRecord(hChild); child && child->pWnd) child->pWnd->m_hWnd = nullptr;
+    RemoveWindow(hChild);
+  }
+  if (rec->pWnd) rec->pWnd->m_hWnd = nullptr;
+  RemoveWindow(hWnd);
+  delete rec->widget.data();
+}
+
+}  // namespace corvel::ui

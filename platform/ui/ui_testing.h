@@ -1,0 +1,81 @@
+// Test seams of the dialog framework. Tests see and answer message boxes,
+// take over modal dialogs once they are shown, and reach the Qt widgets
+// behind handles. Nothing here is used by the program.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/ui/cdialog.h"
+#include "platform/ui/win_types.h"
+#include "platform/win32/cstring.h"
+
+class QWidget;
+class QMenu;
+
+namespace corvel::ui::testing {
+
+struct MessageBoxCall {
+  HWND hWndOwner;  // nullptr for a box without owner
+  CString caption;
+  CString text;
+  UINT nType;
+};
+
+// While set, every message box goes to the hook instead of the screen; the
+// hook's result is the box's answer. An empty function restores real boxes.
+using MessageBoxHook = std::function<int(const MessageBoxCall&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// Records every box shown while it lives and answers IDOK.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+  std::vector<MessageBoxCall> Calls() const;
+  // The texts in order, for short assertions.
+  std::vector<CString> Texts() const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<MessageBoxCall> m_calls;
+};
+
+// While it lives, the hook runs once for every dialog that DoModal shows,
+// from inside that dialog's modal loop, as soon as the loop runs. A dialog
+// that the hook leaves open goes on running until something ends it.
+class ScopedModalHook {
+ public:
+  explicit ScopedModalHook(std::function<void(CDialog&)> hook);
+  ~ScopedModalHook();
+  ScopedModalHook(const ScopedModalHook&) = delete;
+  ScopedModalHook& operator=(const ScopedModalHook&) = delete;
+};
+
+// Runs dlg.DoModal() with body(dlg) as modal hook for dlg (other dialogs
+// opened meanwhile go to other). When body returns with dlg still running,
+// EndDialog(IDABORT) ends it. Returns DoModal's result.
+INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& body,
+                 const std::function<void(CDialog&)>& other = {});
+
+// The widget behind a window handle, nullptr when there is none.
+QWidget* WidgetFromHandle(HWND hWnd);
+// The menu behind a menu handle, nullptr when there is none.
+QMenu* MenuFromHandle(HMENU hMenu);
+// The window's system menu as a popup, when it is showing; else nullptr.
+QMenu* ShownSystemMenu(HWND hWnd);
+
+// How many hand-overs SetTimer has queued from other threads (all windows,
+// since the start of the process).
+long QueuedTimerCallCount();
+
+// Runs the UI thread's events until pred() holds or timeoutMs have passed;
+// returns pred().
+bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Runs the UI thread's events for ms milliseconds.
+void ProcessEventsFor(int ms);
+
+}  // namespace corvel::ui::testing

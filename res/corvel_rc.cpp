@@ -1,0 +1,87 @@
+// The program's resources as data, as the .rc file of Part 1.1 has them.
+// Linked as object code (an OBJECT library), so the module registers itself
+// before main() runs.
+#include "platform/ui/resource.h"
+
+#include <iterator>
+
+#include "platform/ui/win_types.h"
+#include "res/resource.h"
+
+namespace {
+
+using corvel::ui::ControlClass;
+using corvel::ui::DialogItemTemplate;
+using corvel::ui::DialogTemplate;
+
+constexpr DWORD kIdEdit = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
+
+// Template 102, the main dialog; template order = tab order.
+const DialogItemTemplate kMainItems[] = {
+    {IDC_OPEN_DEVICE, ControlClass::Button, kButton, u"打开设备", 197, 15, 50, 14},
+    {IDC_VERSION, ControlClass::Edit, kIdEdit, u"", 149, 15, 36, 15},
+    {IDC_VENDOR_ID, ControlClass::Edit, kIdEdit, u"", 33, 15, 36, 15},
+    {IDC_PRODUCT_ID, ControlClass::Edit, kIdEdit, u"", 91, 15, 36, 15},
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"UID:", 14, 18, 14, 15},
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"PID:", 72, 18, 14, 15},
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"PVN:", 130, 19, 14, 15},
+    {IDC_STATIC, ControlClass::Button, BS_GROUPBOX, u"", 7, 7, 317, 29},
+    {IDC_CLOSE_DEVICE, ControlClass::Button, kButton, u"关闭设备", 257, 15, 50, 14},
+    {IDC_RECEIVE, ControlClass::Edit,
+     WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN,
+     u"", 7, 70, 317, 88},
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"数据接收区", 147, 60, 35, 8},
+    {IDC_SEND_TEXT, ControlClass::Edit, kIdEdit, u"", 7, 177, 317, 17},
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"数据发送区", 147, 166, 35, 8},
+    {IDC_HEX_RECEIVE, ControlClass::Button, kCheck, u"16进制接收", 20, 206, 51, 10},
+    {IDC_HEX_SEND, ControlClass::Button, kCheck, u"16进制发送", 73, 206, 51, 10},
+    {IDC_STATIC, ControlClass::Button, BS_GROUPBOX, u"", 7, 194, 317, 32},
+    {IDC_CLEAR_RECEIVE, ControlClass::Button, kButton, u"清空接收区", 129, 204, 50, 14},
+    {IDC_SEND, ControlClass::Button, kButton, u"发送数据", 193, 204, 50, 14},
+    {IDC_EXIT, ControlClass::Button, kButton, u"退出", 257, 204, 50, 14},
+    {IDC_STATIC, ControlClass::Button, BS_GROUPBOX, u"", 7, 34, 317, 22},
+};
+
+// Template 100, the About box.
+const DialogItemTemplate kAboutItems[] = {
+    {IDC_STATIC, ControlClass::Static, SS_ICON, nullptr, 14, 14, 20, 20, IDR_MAINFRAME},
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"USB_HID调试助手，1.0 版", 42, 14, 114, 8},
+    {IDOK, ControlClass::Button, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, u"确定", 113, 41, 50, 14},
+};
+
+const DialogTemplate kDialogs[] = {
+    {IDD_ABOUTBOX, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+     u"关于 HID调试助手", 0, 0, 170, 62, 9, corvel::ui::kShellDlgFace, kAboutItems,
+     std::size(kAboutItems)},
+    {IDD_CORVEL_DIALOG,
+     DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+     WS_EX_APPWINDOW, u"HID调试助手(Velnor电子)", 0, 0, 331, 233, 9, corvel::ui::kShellDlgFace,
+     kMainItems, std::size(kMainItems)},
+};
+
+const corvel::ui::StringResource kStrings[] = {
+    {IDS_ABOUTBOX, u"关于 Corvel(&A)..."},
+};
+
+// Rendered from icons/corvel.svg at build time (res/CMakeLists.txt).
+const char* const kIcon128[] = {
+    ":/icons/128/16.png", ":/icons/128/20.png", ":/icons/128/24.png",  ":/icons/128/32.png",
+    ":/icons/128/40.png", ":/icons/128/48.png", ":/icons/128/64.png",  ":/icons/128/96.png",
+    ":/icons/128/128.png", ":/icons/128/256.png",
+};
+
+const corvel::ui::IconGroupResource kIcons[] = {
+    {IDR_MAINFRAME, kIcon128, std::size(kIcon128)},
+};
+
+const corvel::ui::VersionResource kVersion = {{1, 0, 0, 1}, {1, 0, 0, 1}};
+
+const corvel::ui::ResourceModule kModule = {
+    kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), kIcons, std::size(kIcons), &kVersion,
+};
+
+[[maybe_unused]] const bool kRegistered = corvel::ui::RegisterResourceModule(&kModule);
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The framework on its own, with a test template: message-map dispatch,
+// keyboard, timers across threads, edit operations, message boxes, DDV.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <iterator>
+#include <thread>
+
+#include "platform/ui/afxwin.h"
+#include "platform/ui/ui_testing.h"
+
+namespace {
+
+using namespace corvel::ui;
+using namespace corvel::ui::testing;
+
+constexpr UINT IDD_TEST = 9000;
+constexpr int IDC_PRESS = 9001, IDC_LINE = 9002, IDC_LOG = 9003, IDC_CHECK = 9004, IDC_OTHER = 9005;
+
+const DialogItemTemplate kItems[] = {
+    {IDC_PRESS, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"Press", 4, 4, 50, 14},
+    {IDC_LINE, ControlClass::Edit, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, u"", 4, 22, 100, 14},
+    {IDC_LOG, ControlClass::Edit,
+     WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN,
+     u"", 4, 40, 150, 40},
+    {IDC_CHECK, ControlClass::Button, WS_TABSTOP | BS_AUTOCHECKBOX, u"Check", 4, 84, 50, 10},
+    {IDC_OTHER, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"Other", 60, 4, 50, 14},
+};
+const DialogTemplate kDialogs[] = {
+    {IDD_TEST, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Test", 0, 0, 160,
+     100, 9, kShellDlgFace, kItems, std::size(kItems)},
+};
+const ResourceModule kModule = {kDialogs, std::size(kDialogs), nullptr, 0, nullptr, 0, nullptr};
+[[maybe_unused]] const bool kRegistered = RegisterResourceModule(&kModule);
+
+CWinApp g_app;  // the framework wants an application object, as MFC does
+
+class TestDlg : public CDialog {
+ public:
+  TestDlg() : CDialog(IDD_TEST) {}
+  int m_nPressed = 0;
+  int m_nClose = 0;
+  std::atomic<int> m_nTimer{0};
+  bool m_bTimerOnUiThread = false;
+  CString m_strLine;
+  CEdit m_editLog;
+  bool m_bKillOnTimer = true;
+
+  CEdit& Log() { return m_editLog; }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Control(pDX, IDC_LOG, m_editLog);
+    DDX_Text(pDX, IDC_LINE, m_strLine);
+    DDV_MaxChars(pDX, m_strLine, 6);
+  }
+  void OnPress() { ++m_nPressed; }
+  void OnTimer(UINT_PTR nIDEvent) {
+    ++m_nTimer;
+    m_bTimerOnUiThread = QThread::currentThread() == qApp->thread();
+    if (m_bKillOnTimer) KillTimer(nIDEvent);
+    CDialog::OnTimer(nIDEvent);
+  }
+  void OnClose() {
+    ++m_nClose;
+    CDialog::OnClose();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TestDlg, CDialog)
+  ON_BN_CLICKED(IDC_PRESS, &TestDlg::OnPress)
+  ON_WM_TIMER()
+  ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+template <class W>
+W* Widget(CDialog& d, int id) {
+  return static_cast<W*>(WidgetFromHandle(d.GetDlgItem(id)->m_hWnd));
+}
+
+TEST(DialogFramework, ClickReachesItsHandlerThroughTheMap) {
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    auto& t = static_cast<TestDlg&>(d);
+    QTest::mouseClick(Widget<QPushButton>(d, IDC_PRESS), Qt::LeftButton);
+    Widget<QPushButton>(d, IDC_OTHER)->click();  // no row: nothing happens
+    EXPECT_EQ(t.m_nPressed, 1);
+    EXPECT_TRUE(d.IsWindowVisible());
+  });
+}
+
+TEST(DialogFramework, DisabledButtonIsNotPressed) {
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    EXPECT_FALSE(d.GetDlgItem(IDC_PRESS)->EnableWindow(FALSE));
+    EXPECT_FALSE(d.GetDlgItem(IDC_PRESS)->IsWindowEnabled());
+    QTest::mouseClick(Widget<QPushButton>(d, IDC_PRESS), Qt::LeftButton);
+    EXPECT_EQ(static_cast<TestDlg&>(d).m_nPressed, 0);
+    EXPECT_TRUE(d.GetDlgItem(IDC_PRESS)->EnableWindow(TRUE));  // was disabled
+  });
+}
+
+// Keys and where they end up; each row starts a fresh dialog.
+struct KeyRow {
+  const char* what;
+  int focusId;
+  Qt::Key key;
+  INT_PTR result;  // DoModal's result; IDABORT: the dialog did not end
+  int pressed;
+};
+const KeyRow kKeyRows[] = {
+    {"Enter in a line edit ends through OK", IDC_LINE, Qt::Key_Return, IDOK, 0},
+    {"keypad Enter too", IDC_LINE, Qt::Key_Enter, IDOK, 0},
+    {"Enter on a check box ends through OK", IDC_CHECK, Qt::Key_Return, IDOK, 0},
+    {"Esc ends through Cancel", IDC_LINE, Qt::Key_Escape, IDCANCEL, 0},
+    {"Enter on a focused push button presses it", IDC_PRESS, Qt::Key_Return, IDABORT, 1},
+    {"Enter in the read-only log does nothing", IDC_LOG, Qt::Key_Return, IDABORT, 0},
+};
+
+TEST(DialogFramework, KeyboardEndsOrPressesAsWindowsDialogsDo) {
+  for (const KeyRow& row : kKeyRows) {
+    SCOPED_TRACE(row.what);
+    TestDlg dlg;
+    INT_PTR result = RunModal(dlg, [&](CDialog& d) {
+      QWidget* w = WidgetFromHandle(d.GetDlgItem(row.focusId)->m_hWnd);
+      w->setFocus();
+      QTest::keyClick(w, row.key);
+    });
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(dlg.m_nPressed, row.pressed);
+    EXPECT_EQ(dlg.m_nClose, 0);  // never through WM_CLOSE
+  }
+}
+
+TEST(DialogFramework, CloseBoxAndPostedCloseGoThroughOnClose) {
+  TestDlg a;
+  EXPECT_EQ(RunModal(a, [](CDialog& d) { WidgetFromHandle(d.m_hWnd)->close(); }), IDCANCEL);
+  EXPECT_EQ(a.m_nClose, 1);
+
+  TestDlg b;
+  // Posted from another thread, handled in the UI thread.
+  EXPECT_EQ(RunModal(b,
+                     [](CDialog& d) {
+                       HWND h = d.m_hWnd;
+                       std::thread([h] { EXPECT_TRUE(::PostMessage(h, WM_CLOSE, 0, 0)); }).join();
+                       ProcessEventsUntil([&] { return !d.IsWindowVisible(); });
+                     }),
+            IDCANCEL);
+  EXPECT_EQ(b.m_nClose, 1);
+  EXPECT_FALSE(::PostMessage(b.m_hWnd, WM_CLOSE, 0, 0));  // the window is gone
+}
+
+TEST(DialogFramework, TimerArmedFromAnotherThreadArrivesOnceInTheUiThread) {
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    auto& t = static_cast<TestDlg&>(d);
+    const long queuedBefore = QueuedTimerCallCount();
+    HWND h = d.m_hWnd;
+    std::thread reader([h] {
+      for (int i = 0; i < 10000; ++i) ASSERT_EQ(::SetTimer(h, 1, 1, nullptr), 1u);
+    });
+    reader.join();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return t.m_nTimer > 0; }));
+    ProcessEventsFor(60);  // several periods: OnTimer killed it, nothing more comes
+    EXPECT_EQ(t.m_nTimer, 1);
+    EXPECT_TRUE(t.m_bTimerOnUiThread);
+    // The burst queued a handful of hand-overs, not ten thousand.
+    EXPECT_LE(QueuedTimerCallCount() - queuedBefore, 10);
+  });
+}
+
+TEST(DialogFramework, TimerRepeatsUntilKilledAndKillCancelsAPendingArm) {
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    auto& t = static_cast<TestDlg&>(d);
+    t.m_bKillOnTimer = false;
+    EXPECT_EQ(d.SetTimer(7, 10, nullptr), 7u);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return t.m_nTimer >= 3; }));
+    EXPECT_TRUE(d.KillTimer(7));
+    int seen = t.m_nTimer;
+    ProcessEventsFor(50);
+    EXPECT_EQ(t.m_nTimer, seen);
+
+    // Armed from another thread, killed before the UI thread took it up.
+    HWND h = d.m_hWnd;
+    std::thread([h] { ::SetTimer(h, 8, 1, nullptr); }).join();
+    EXPECT_TRUE(d.KillTimer(8));
+    ProcessEventsFor(50);
+    EXPECT_EQ(t.m_nTimer, seen);
+    EXPECT_FALSE(d.KillTimer(99));  // never armed
+    EXPECT_EQ(::SetTimer(h, 1, 1, [](HWND, UINT, UINT_PTR, DWORD) {}), 0u);  // callbacks refused
+  });
+}
+
+TEST(DialogFramework, ReceiveEditOperations) {
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    CEdit& log = static_cast<TestDlg&>(d).Log();
+    auto* w = Widget<QPlainTextEdit>(d, IDC_LOG);
+    EXPECT_EQ(log.GetLineCount(), 1);  // empty text: one empty line, as Windows counts
+    log.ReplaceSel(u"[1] ----->41\r\n");
+    log.ReplaceSel(u"[2] ----->42\r\n");
+    EXPECT_EQ(log.GetLineCount(), 3);
+    CString text;
+    log.GetWindowText(text);
+    EXPECT_EQ(text, u"[1] ----->41\r\n[2] ----->42\r\n");
+
+    // The user selects "[1]"; an append at the end leaves that selection.
+    log.SetSel(0, 3);
+    log.AppendText(u"[3] ----->43\r\n[4] ----->44\r\n");
+    int start = -1, end = -1;
+    log.GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 3);
+    EXPECT_EQ(log.GetLineCount(), 5);
+    // ReplaceSel goes where the selection is, as Part 1.4 says.
+    log.ReplaceSel(u"[9]");
+    log.GetWindowText(text);
+    EXPECT_EQ(text.Left(14), CString(u"[9] ----->41\r\n"));
+
+    log.RemoveFirstLines(2);
+    log.GetWindowText(text);
+    EXPECT_EQ(text, u"[3] ----->43\r\n[4] ----->44\r\n");
+
+    for (int i = 0; i < 200; ++i) log.AppendText(u"line\r\n");
+    log.LineScroll(log.GetLineCount());
+    EXPECT_EQ(w->verticalScrollBar()->value(), w->verticalScrollBar()->maximum());
+    EXPECT_GT(w->verticalScrollBar()->maximum(), 0);
+    d.UpdateWindow();
+
+    log.SetWindowText(u"");
+    EXPECT_EQ(log.GetLineCount(), 1);
+    EXPECT_EQ(log.GetWindowTextLength(), 0);
+  });
+}
+
+TEST(DialogFramework, MessageBoxesAreOwnedAndCaptionedWithTheExecutableName) {
+  MessageBoxRecorder boxes;
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    EXPECT_EQ(d.MessageBox(u"设备打开成功"), IDOK);
+    EXPECT_EQ(AfxMessageBox(u"没有找到适合的设备"), IDOK);
+  });
+  auto calls = boxes.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  const CString exe =
+      CString::FromUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+  EXPECT_EQ(calls[0].caption, exe);
+  EXPECT_EQ(calls[0].text, u"设备打开成功");
+  EXPECT_NE(calls[0].hWndOwner, nullptr);
+  EXPECT_EQ(calls[1].caption, exe);
+  EXPECT_EQ(calls[1].nType, MB_OK);
+}
+
+TEST(DialogFramework, MaxCharsLimitsTypingAndRefusesLongerTextOnSave) {
+  MessageBoxRecorder boxes;
+  TestDlg dlg;
+  RunModal(dlg, [&](CDialog& d) {
+    auto* line = Widget<QLineEdit>(d, IDC_LINE);
+    line->setFocus();
+    QTest::keyClicks(line, "1234567");
+    EXPECT_EQ(line->text(), QString("123456"));
+    EXPECT_TRUE(d.UpdateData(TRUE));
+    EXPECT_EQ(static_cast<TestDlg&>(d).m_strLine, u"123456");
+    EXPECT_TRUE(boxes.Calls().empty());
+
+    // Text longer than the limit (the limit lifted) fails the save with a box.
+    ::SendMessage(d.GetDlgItem(IDC_LINE)->m_hWnd, EM_LIMITTEXT, 0, 0);
+    line->setText("12345678");
+    EXPECT_FALSE(d.UpdateData(TRUE));
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(static_cast<TestDlg&>(d).m_strLine, u"123456");  // unchanged: validation failed
+  });
+}
+
+TEST(DialogFramework, SystemMenuHasCloseAndSendsSysCommand) {
+  TestDlg dlg;
+  EXPECT_EQ(RunModal(dlg,
+                     [](CDialog& d) {
+                       CMenu* menu = d.GetSystemMenu(FALSE);
+                       ASSERT_NE(menu, nullptr);
+                       ASSERT_EQ(menu->GetMenuItemCount(), 1);
+                       EXPECT_EQ(menu->GetMenuItemID(0), SC_CLOSE);
+                       QTest::keyClick(WidgetFromHandle(d.GetDlgItem(IDC_LINE)->m_hWnd), Qt::Key_Space,
+                                       Qt::AltModifier);
+                       QMenu* shown = ShownSystemMenu(d.m_hWnd);
+                       ASSERT_NE(shown, nullptr);
+                       QTest::keyClick(shown, Qt::Key_C);  // its mnemonic
+                       ProcessEventsUntil([&] { return !d.IsWindowVisible(); });
+                     }),
+            IDCANCEL);
+  EXPECT_EQ(dlg.m_nClose, 1);  // SC_CLOSE -> WM_CLOSE
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The main dialog's layout side: construction, data exchange, start-up,
+// system menu, painting (Part 1.1), and the message map of all its handlers.
+#include "ui/corvel_dlg.h"
+
+#include "device/device_connection.h"
+#include "platform/win32/synch.h"
+#include "ui/about_dlg.h"
+
+CCorvelDlg::CCorvelDlg(CWnd* pParent)
+    : CDialog(CCorvelDlg::IDD, pParent),
+      m_hIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
+      m_strSendText(u""),
+      m_strVendorId(u"0483"),
+      m_strProductId(u"5750"),
+      m_strVersion(u"0200"),
+      m_bHexReceive(1),
+      m_bHexSend(1) {}
+
+void CCorvelDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_SEND_TEXT, m_strSendText);
+  DDX_Control(pDX, IDC_RECEIVE, m_editReceive);
+  DDX_Text(pDX, IDC_VENDOR_ID, m_strVendorId);
+  DDV_MaxChars(pDX, m_strVendorId, 4);
+  DDX_Text(pDX, IDC_PRODUCT_ID, m_strProductId);
+  DDV_MaxChars(pDX, m_strProductId, 4);
+  DDX_Text(pDX, IDC_VERSION, m_strVersion);
+  DDV_MaxChars(pDX, m_strVersion, 4);
+  DDX_Check(pDX, IDC_HEX_RECEIVE, m_bHexReceive);
+  DDX_Check(pDX, IDC_HEX_SEND, m_bHexSend);
+}
+
+BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
+  ON_WM_SYSCOMMAND()
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_BN_CLICKED(IDC_OPEN_DEVICE, &CCorvelDlg::OnOpenDevice)
+  ON_BN_CLICKED(IDC_CLOSE_DEVICE, &CCorvelDlg::OnCloseDevice)
+  ON_BN_CLICKED(IDC_SEND, &CCorvelDlg::OnSendData)
+  ON_WM_TIMER()
+  ON_WM_CLOSE()
+  ON_BN_CLICKED(IDC_CLEAR_RECEIVE, &CCorvelDlg::OnClearReceive)
+  ON_EN_CHANGE(IDC_RECEIVE, &CCorvelDlg::OnChangeReceive)
+  ON_BN_CLICKED(IDC_EXIT, &CCorvelDlg::OnExit)
+END_MESSAGE_MAP()
+
+BOOL CCorvelDlg::OnInitDialog() {
+  // 1. Fills the controls from the members.
+  CDialog::OnInitDialog();
+
+  // 2. The About entry of the system menu.
+  if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+    CString strAboutMenu;
+    AfxLoadString(IDS_ABOUTBOX, strAboutMenu);
+    if (!strAboutMenu.IsEmpty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+    }
+  }
+
+  // 3. Big icon, then small icon.
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  // 4. Closed state: only "打开设备" of the three device buttons.
+  GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(TRUE);
+  GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(FALSE);
+  GetDlgItem(IDC_SEND)->EnableWindow(FALSE);
+
+  // 5. The write event: manual reset, not signalled, unnamed.
+  g_DeviceConnection.ovWrite.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  // 6. The framework puts the focus on the first control.
+  return TRUE;
+}
+
+void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+  } else {
+    CDialog::OnSysCommand(nID, lParam);
+  }
+}
+
+void CCorvelDlg::OnPaint() {
+  if (IsIconic()) {
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+  } else {
+    CDialog::OnPaint();
+  }
+}
+
+HCURSOR CCorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+// EN_CHANGE of the receive area: the map has the row, the design no action.
+void CCorvelDlg::OnChangeReceive() {}
