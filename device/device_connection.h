@@ -4,18 +4,22 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
+#include <cstddef>
 
+#include "device/receive_queue.h"
 #include "platform/win32/afx_thread.h"
 #include "platform/win32/windows_types.h"
 
-inline constexpr DWORD kReadBufferSize = 256;
-inline constexpr DWORD kRecvSlotSize = 9;  // room for one 9-byte read
+inline constexpr DWORD kReadBufferSize = kMaxReportBytes;
+// Reports waiting for the display. 16384 holds 0.7 s of a 24,000/s stream
+// (the display drains every few ms); 4.5 MB at most.
+inline constexpr std::size_t kRecvQueueCapacity = 16384;
+// The longest output report the send action can build.
+inline constexpr DWORD kMaxSendBytes = 255;
 
 struct DeviceConnection {
   HANDLE hRead = INVALID_HANDLE_VALUE;   // device search, closing
   HANDLE hWrite = INVALID_HANDLE_VALUE;  // device search, closing
-  DWORD dwBytesRead = 0;                 // reader, under slotLock
   int nRecvCount = 0;                    // UI thread only
   OVERLAPPED ovRead{};                   // reader only
   OVERLAPPED ovWrite{};                  // hEvent made at dialog start-up
@@ -23,8 +27,12 @@ struct DeviceConnection {
   HANDLE hStopEvent = nullptr;           // connection control
   std::atomic<BOOL> bDeviceOpen{0};      // connection control; read by reader
   BYTE ReadBuffer[kReadBufferSize]{};    // reader only
-  BYTE RecvSlot[kRecvSlotSize]{};        // reader, under slotLock
-  std::mutex slotLock;                   // guards RecvSlot and dwBytesRead
+  // Completed reports, oldest first, from reader to display; the queue
+  // holds its own lock and counts what it drops at its limit.
+  ReceiveQueue RecvQueue{kRecvQueueCapacity};
+  // The report of the last write, kept until that write completes.
+  BYTE WriteBuffer[kMaxSendBytes]{};     // writer only
+  bool bWritePending = false;            // writer only: WriteBuffer in use
 };
 
 // The process's single instance; never copied, outlives the dialog.

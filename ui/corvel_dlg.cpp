@@ -42,6 +42,7 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_BN_CLICKED(IDC_CLEAR_RECEIVE, &CCorvelDlg::OnClearReceive)
   ON_EN_CHANGE(IDC_RECEIVE, &CCorvelDlg::OnChangeReceive)
   ON_BN_CLICKED(IDC_EXIT, &CCorvelDlg::OnExit)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CCorvelDlg::OnInitDialog() {

@@ -1,9 +1,16 @@
-// The main dialog (template 102), Part 1.1. Its device handlers (Parts
-// 1.2-1.4) are in corvel_dlg_device.cpp.
+// The main dialog (template 102). Its layout side is in corvel_dlg.cpp, its
+// device handlers in connection_control.cpp, send_action.cpp and
+// receive_display.cpp.
 #pragma once
 
+#include <functional>
+
+#include "device/receive_queue.h"
 #include "platform/ui/afxwin.h"
 #include "res/resource.h"
+
+// The receive area keeps this many report lines; older ones leave first.
+inline constexpr int kMaxReceiveLines = 100000;
 
 class CCorvelDlg : public CDialog {
  public:
@@ -11,8 +18,7 @@ class CCorvelDlg : public CDialog {
 
   enum { IDD = IDD_CORVEL_DIALOG };
 
-  // Members in the order of Part 1.1; the device code reads them after
-  // UpdateData(TRUE).
+  // The device code reads these after UpdateData(TRUE).
   HICON m_hIcon;
   CString m_strSendText;
   CEdit m_editReceive;
@@ -21,6 +27,13 @@ class CCorvelDlg : public CDialog {
   CString m_strVersion;
   int m_bHexReceive;
   int m_bHexSend;
+
+  // Called after each batch of lines is in the receive area; benchmarks
+  // measure the display's latency with it.
+  std::function<void(const ReceivedBatch&)> m_fnBatchShown;
+
+  // Appends every queued report to the receive area (timer 1).
+  void ShowReceivedReport();
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -37,6 +50,15 @@ class CCorvelDlg : public CDialog {
   afx_msg void OnClearReceive();
   afx_msg void OnChangeReceive();
   afx_msg void OnExit();
+  afx_msg void OnDestroy();
+
+ private:
+  // Signals the reader to stop and waits for its end; nothing without one.
+  void StopReader();
+  // Closes whichever device handles are open.
+  void CloseDeviceHandles();
+
+ protected:
 
   DECLARE_MESSAGE_MAP()
 };

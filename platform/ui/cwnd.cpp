@@ -106,6 +106,7 @@ void CWnd::OnPaint() { Default(); }
 HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnClose() { Default(); }
+void CWnd::OnDestroy() { Default(); }
 
 CWnd* CWnd::GetDlgItem(int nID) const {
   auto rec = FindWindowRecord(m_hWnd);
@@ -216,6 +217,8 @@ BOOL CWnd::DestroyWindow() {
   auto rec = FindWindowRecord(m_hWnd);
   if (!rec) return FALSE;
   if (rec->kind != corvel::ui::WindowKind::Dialog) return FALSE;  // controls go with their dialog
+  // As in Windows, WM_DESTROY comes while the window and its controls exist.
+  SendMessage(WM_DESTROY, 0, 0);
   corvel::ui::DestroyDialog(m_hWnd);
   return TRUE;
 }

@@ -103,6 +103,7 @@ class CWnd : public CCmdTarget {
   HCURSOR OnQueryDragIcon();
   void OnTimer(UINT_PTR nIDEvent);
   void OnClose();
+  void OnDestroy();
 
   static const AFX_MSGMAP* GetThisMessageMap();
   const AFX_MSGMAP* GetMessageMap() const override;

@@ -86,6 +86,7 @@ LRESULT ReturnsHandle(CCmdTarget* p, WPARAM, LPARAM) {
   {WM_QUERYDRAGICON, 0, 0, &corvel::ui::detail::ReturnsHandle<&ThisClass::OnQueryDragIcon>},
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, &corvel::ui::detail::Timer<&ThisClass::OnTimer>},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, &corvel::ui::detail::NoArgs<&ThisClass::OnClose>},
+#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, &corvel::ui::detail::NoArgs<&ThisClass::OnDestroy>},
 #define ON_COMMAND(id, memberFxn) \
   {WM_COMMAND, 0, static_cast<UINT>(id), &corvel::ui::detail::NoArgs<memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) \

@@ -1,0 +1,71 @@
+#include "device/report_reader.h"
+
+#include <cstring>
+
+#include "device/device_connection.h"
+#include "platform/ui/cwnd.h"
+#include "platform/win32/fileapi.h"
+#include "platform/win32/synch.h"
+#include "platform/win32/win32_error.h"
+
+namespace {
+
+// A read still in flight when the reader ends would go on writing into
+// ReadBuffer and ovRead after the thread is gone; end it and wait for it.
+void CancelPendingRead(DeviceConnection& c) {
+  if (c.hRead == INVALID_HANDLE_VALUE) return;
+  if (WaitForSingleObject(c.ovRead.hEvent, 0) == WAIT_OBJECT_0) return;
+  // Fails with ERROR_NOT_FOUND when the read has just completed; its event is
+  // then set, and the wait below returns at once either way.
+  CancelIoEx(c.hRead, &c.ovRead);
+  DWORD ignored = 0;
+  GetOverlappedResult(c.hRead, &c.ovRead, &ignored, TRUE);
+}
+
+}  // namespace
+
+UINT ReadThreadProc(LPVOID pParam) {
+  const HWND hWnd = static_cast<CWnd*>(pParam)->GetSafeHwnd();
+  DeviceConnection& c = g_DeviceConnection;
+
+  c.ovRead.Offset = 0;
+  c.ovRead.OffsetHigh = 0;
+  c.ovRead.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE waitSet[2] = {c.ovRead.hEvent, c.hStopEvent};
+  bool bReadPending = false;
+
+  for (;;) {
+    ResetEvent(c.ovRead.hEvent);
+    if (c.bDeviceOpen == 1) {
+      bReadPending = false;
+      if (c.hRead != INVALID_HANDLE_VALUE) {
+        std::memset(c.ReadBuffer, 0, sizeof c.ReadBuffer);
+        // A read that fails at once leaves the event unsignalled: the wait
+        // below then lasts until the stop event, without spinning.
+        const BOOL bDone = ReadFile(c.hRead, c.ReadBuffer, sizeof c.ReadBuffer, nullptr, &c.ovRead);
+        bReadPending = bDone || GetLastError() == ERROR_IO_PENDING;
+      }
+      const DWORD result = WaitForMultipleObjects(2, waitSet, FALSE, INFINITE);
+      if (result == WAIT_OBJECT_0) {
+        bReadPending = false;
+        if (c.bDeviceOpen == 1) {
+          DWORD count = 0;
+          GetOverlappedResult(c.hRead, &c.ovRead, &count, TRUE);
+          if (count != 0) {
+            c.RecvQueue.Push(c.ReadBuffer, count);
+            ::SetTimer(hWnd, 1, 1, nullptr);
+          }
+        }
+      } else if (result == WAIT_OBJECT_0 + 1) {
+        break;
+      }
+    } else {
+      if (WaitForMultipleObjects(2, waitSet, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) break;
+    }
+  }
+
+  if (bReadPending) CancelPendingRead(c);
+  CloseHandle(c.ovRead.hEvent);
+  c.ovRead.hEvent = nullptr;
+  return 0;
+}

@@ -1,0 +1,91 @@
+// The main dialog's connection handlers: open, close, exit, and ending the
+// dialog, each keeping the controls in step with the connection record.
+#include <cstdlib>
+
+#include "device/device_connection.h"
+#include "device/device_search.h"
+#include "device/report_reader.h"
+#include "platform/win32/synch.h"
+#include "ui/corvel_dlg.h"
+
+// Exit code after the reader thread could not be made: a failure, not 0.
+inline constexpr int kExitNoReaderThread = 1;
+
+void CCorvelDlg::OnOpenDevice() {
+  DeviceConnection& c = g_DeviceConnection;
+  if (!FindAndOpenDevice(this)) return;
+
+  GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(FALSE);
+  GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(TRUE);
+  GetDlgItem(IDC_SEND)->EnableWindow(TRUE);
+  GetDlgItem(IDC_PRODUCT_ID)->EnableWindow(FALSE);
+  GetDlgItem(IDC_VENDOR_ID)->EnableWindow(FALSE);
+  GetDlgItem(IDC_VERSION)->EnableWindow(FALSE);
+
+  c.bDeviceOpen = 1;
+  c.hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  CWinThread* pThread = AfxBeginThread(ReadThreadProc, static_cast<CWnd*>(this),
+                                       THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  if (pThread == nullptr) {
+    AfxMessageBox(u"创建写端点2线程不成功!", MB_OK);
+    std::exit(kExitNoReaderThread);
+  }
+  c.pReadThread = pThread;
+  pThread->m_bAutoDelete = FALSE;
+  pThread->ResumeThread();
+
+  MessageBox(u"设备打开成功");
+}
+
+void CCorvelDlg::StopReader() {
+  DeviceConnection& c = g_DeviceConnection;
+  if (c.hStopEvent == nullptr) return;
+  SetEvent(c.hStopEvent);
+  WaitForSingleObject(c.pReadThread->m_hThread, INFINITE);
+  delete c.pReadThread;
+  c.pReadThread = nullptr;
+  CloseHandle(c.hStopEvent);
+  c.hStopEvent = nullptr;
+}
+
+void CCorvelDlg::CloseDeviceHandles() {
+  DeviceConnection& c = g_DeviceConnection;
+  if (c.hRead != INVALID_HANDLE_VALUE) CloseHandle(c.hRead);
+  c.hRead = INVALID_HANDLE_VALUE;
+  if (c.hWrite != INVALID_HANDLE_VALUE) CloseHandle(c.hWrite);
+  c.hWrite = INVALID_HANDLE_VALUE;
+  // Closing ends a write still pending; its report buffer is free again.
+  c.bWritePending = false;
+}
+
+void CCorvelDlg::OnCloseDevice() {
+  g_DeviceConnection.bDeviceOpen = 0;
+  StopReader();
+  CloseDeviceHandles();
+
+  GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(TRUE);
+  GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(FALSE);
+  GetDlgItem(IDC_SEND)->EnableWindow(FALSE);
+  GetDlgItem(IDC_PRODUCT_ID)->EnableWindow(TRUE);
+  GetDlgItem(IDC_VENDOR_ID)->EnableWindow(TRUE);
+  GetDlgItem(IDC_VERSION)->EnableWindow(TRUE);
+}
+
+void CCorvelDlg::OnExit() { PostMessage(WM_CLOSE, 0, 0); }
+
+void CCorvelDlg::OnClose() {
+  g_DeviceConnection.bDeviceOpen = 0;
+  StopReader();
+  CloseDeviceHandles();
+  CDialog::OnClose();
+}
+
+// Enter and Esc end the dialog without OnClose; the reader must still be
+// gone before the window is, or it would arm a timer on a dead window.
+void CCorvelDlg::OnDestroy() {
+  g_DeviceConnection.bDeviceOpen = 0;
+  StopReader();
+  CloseDeviceHandles();
+  CDialog::OnDestroy();
+}

@@ -1,0 +1,55 @@
+// The receive area: every report the reader has queued becomes one numbered
+// line, appended at the end in one insertion per timer tick.
+#include <algorithm>
+#include <climits>
+
+#include "codec/hex_codec.h"
+#include "device/device_connection.h"
+#include "ui/corvel_dlg.h"
+
+void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == 1) {
+    // Stopped before the queue is drained: a report handed over from here on
+    // arms it again, so its notice cannot be lost.
+    KillTimer(1);
+    ShowReceivedReport();
+  }
+  CDialog::OnTimer(nIDEvent);
+}
+
+void CCorvelDlg::ShowReceivedReport() {
+  DeviceConnection& c = g_DeviceConnection;
+  ReceivedBatch batch = c.RecvQueue.Drain();
+  if (batch.reports.empty() && batch.dropped == 0) return;
+
+  UpdateData(TRUE);  // takes up the current state of "16进制接收"
+  const BOOL bHex = m_bHexReceive == 1;
+
+  CString text;
+  if (batch.dropped != 0) {
+    text.Format(u"[丢失 %u 个输入报告]\r\n",
+                static_cast<unsigned>(std::min<unsigned long long>(batch.dropped, UINT_MAX)));
+  }
+  for (const ReceivedReport& report : batch.reports) {
+    ++c.nRecvCount;
+    text.AppendFormat(u"[%d] ----->", c.nRecvCount);
+    text += RenderReceivedBytes(report.bytes, report.dwCount, bHex);
+    text += u"\r\n";
+  }
+  m_editReceive.AppendText(text);
+
+  // The text ends with a line break, so the last "line" is the empty one
+  // behind it.
+  const int excess = m_editReceive.GetLineCount() - 1 - kMaxReceiveLines;
+  if (excess > 0) m_editReceive.RemoveFirstLines(excess);
+
+  UpdateWindow();
+  m_editReceive.LineScroll(m_editReceive.GetLineCount());
+  if (m_fnBatchShown) m_fnBatchShown(batch);
+}
+
+void CCorvelDlg::OnClearReceive() {
+  m_editReceive.SetWindowText(u"");
+  UpdateWindow();
+  g_DeviceConnection.nRecvCount = 0;
+}
