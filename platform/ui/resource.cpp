@@ -1,6 +1,6 @@
 #include "platform/ui/resource.h"
 
-#include <QFile>
+#include <QPixmap>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -88,9 +88,13 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
   const IconGroupResource* group = FindIconGroup(nIDResource);
   if (!group) return nullptr;
   auto rec = std::make_unique<IconRecord>();
-  for (std::size_t i = 0; i < group->nImages; ++i)
-    if (QFile::exists(QString::fromUtf8(group->imagePaths[i])))
-      rec->icon.addFile(QString::fromUtf8(group->imagePaths[i]));
+  // Each size as a ready pixmap: QIcon then hands out the exact size asked
+  // for instead of smooth-scaling a large image (which Qt spreads over its
+  // thread pool).
+  for (std::size_t i = 0; i < group->nImages; ++i) {
+    QPixmap image(QString::fromUtf8(group->imagePaths[i]));
+    if (!image.isNull()) rec->icon.addPixmap(image);
+  }
   if (rec->icon.isNull()) return nullptr;
   HICON h = reinterpret_cast<HICON>(rec.get());
   cache.emplace(nIDResource, std::move(rec));

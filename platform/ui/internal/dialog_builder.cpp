@@ -101,6 +101,7 @@ RECT MapDialogUnits(const RECT& du, int baseX, int baseY) {
 }
 
 HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
+  StartUiQueue();  // before any other thread can know a handle
   Qt::WindowFlags flags = (t.dwExStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (t.dwStyle & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

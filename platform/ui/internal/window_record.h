@@ -84,8 +84,11 @@ bool WithWindowLocked(HWND hWnd, const std::function<void(WindowRecord&)>& fn);
 bool OnUiThread();
 // Shows a box (or hands it to the test hook); returns the answer.
 int ShowMessageBox(HWND hWndOwner, const WCHAR* text, const WCHAR* caption, UINT nType);
-// Queues fn to run in the UI thread. Any thread.
+// Queues fn to run in the UI thread, in order. Any thread; never blocks
+// (beyond a short mutex). Runs once StartUiQueue has been called.
 void QueueToUiThread(std::function<void()> fn);
+// Makes the UI thread watch the queue; UI thread, after the QApplication.
+void StartUiQueue();
 
 // Sends the message to the window's object, or to the default handling when
 // no object is attached. UI thread.

@@ -179,6 +179,26 @@ TEST(DialogFramework, TimerArmedFromAnotherThreadArrivesOnceInTheUiThread) {
   });
 }
 
+TEST(DialogFramework, ArmingWhileTheUiThreadRunsDeliversInTheUiThread) {
+  // The reader's pattern: arming from another thread while the UI thread
+  // handles the timers; under TSan this is where Qt's hand-off is exercised.
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    auto& t = static_cast<TestDlg&>(d);
+    HWND h = d.m_hWnd;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      for (int i = 0; i < 20000; ++i) ::SetTimer(h, 1, 1, nullptr);
+      ::PostMessage(h, WM_USER, 0, 0);
+      done = true;
+    });
+    ProcessEventsUntil([&] { return done.load(); });
+    reader.join();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return t.m_nTimer > 0; }));
+    EXPECT_TRUE(t.m_bTimerOnUiThread);
+  });
+}
+
 TEST(DialogFramework, TimerRepeatsUntilKilledAndKillCancelsAPendingArm) {
   TestDlg dlg;
   RunModal(dlg, [](CDialog& d) {
@@ -279,7 +299,8 @@ TEST(DialogFramework, MaxCharsLimitsTypingAndRefusesLongerTextOnSave) {
     line->setText("12345678");
     EXPECT_FALSE(d.UpdateData(TRUE));
     EXPECT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(static_cast<TestDlg&>(d).m_strLine, u"123456");  // unchanged: validation failed
+    // As in MFC, the member has taken the text before DDV_MaxChars looked at it.
+    EXPECT_EQ(static_cast<TestDlg&>(d).m_strLine, u"12345678");
   });
 }
 
