@@ -31,8 +31,8 @@ struct DeviceConnection {
   // holds its own lock and counts what it drops at its limit.
   ReceiveQueue RecvQueue{kRecvQueueCapacity};
   // The report of the last write, kept until that write completes.
-  BYTE WriteBuffer[kMaxSendBytes]{};     // writer only
-  bool bWritePending = false;            // writer only: WriteBuffer in use
+  BYTE WriteBuffer[kMaxSendBytes]{};  // writer only
+  bool bWritePending = false;         // writer only: WriteBuffer in use
 };
 
 // The process's single instance; never copied, outlives the dialog.

@@ -4,11 +4,11 @@
 
 #include "codec/hex_codec.h"
 #include "device/device_connection.h"
-#include "ui/corvel_dlg.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/hid/setupapi.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/synch.h"
+#include "ui/corvel_dlg.h"
 
 namespace {
 
@@ -40,13 +40,12 @@ BOOL FindAndOpenDevice(CCorvelDlg* pDlg) {
     }
 
     DWORD requiredSize = 0;
-    SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, nullptr, 0, &requiredSize,
-                                     nullptr);
+    SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, nullptr, 0, &requiredSize, nullptr);
     auto* pDetail = static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(std::malloc(requiredSize));
     if (pDetail == nullptr) continue;
     pDetail->cbSize = kDeviceInterfaceDetailDataSize32;
-    if (!SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, pDetail, requiredSize,
-                                          nullptr, nullptr)) {
+    if (!SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, pDetail, requiredSize, nullptr,
+                                          nullptr)) {
       std::free(pDetail);
       continue;
     }
@@ -67,8 +66,8 @@ BOOL FindAndOpenDevice(CCorvelDlg* pDlg) {
     const int productId = HexStringToWord(pDlg->m_strProductId);
     const int version = HexStringToWord(pDlg->m_strVersion);
     CloseHandle(hProbe);
-    if (!bGotAttributes || attributes.VendorID != vendorId ||
-        attributes.ProductID != productId || attributes.VersionNumber != version) {
+    if (!bGotAttributes || attributes.VendorID != vendorId || attributes.ProductID != productId ||
+        attributes.VersionNumber != version) {
       std::free(pDetail);
       continue;
     }

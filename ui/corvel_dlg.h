@@ -59,6 +59,5 @@ class CCorvelDlg : public CDialog {
   void CloseDeviceHandles();
 
  protected:
-
   DECLARE_MESSAGE_MAP()
 };

@@ -21,8 +21,9 @@ CString CheckSendText(const CString& text, bool bHex) {
     } else if (n % 2 != 0) {
       problem.Format(u"16进制数据的数字个数必须为偶数（每字节两个数字），现有 %d 个。未发送。", n);
     } else if (const int bad = FindFirstNonHexDigit(text); bad >= 0) {
-      problem.Format(u"第 %d 个字符“%c”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。",
-                     bad + 1, text.GetAt(bad));
+      problem.Format(
+          u"第 %d 个字符“%c”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。", bad + 1,
+          text.GetAt(bad));
     }
   } else if (n > static_cast<int>(kMaxSendBytes)) {
     problem.Format(u"发送数据过长：最多 %d 个字符，现有 %d 个。未发送。", kMaxSendBytes, n);
@@ -49,6 +50,5 @@ void CCorvelDlg::OnSendData() {
   } else {
     count = static_cast<DWORD>(PlainStringToBytes(m_strSendText, report));
   }
-  if (!WriteReport(report, count))
-    MessageBox(u"上一个输出报告仍在等待设备接收，本次未发送。");
+  if (!WriteReport(report, count)) MessageBox(u"上一个输出报告仍在等待设备接收，本次未发送。");
 }

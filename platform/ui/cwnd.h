@@ -117,7 +117,9 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Arms timer nIDEvent of hWnd: WM_TIMER with wParam nIDEvent then arrives in
 // the UI thread every nElapse ms (raised to USER_TIMER_MINIMUM) until
-// KillTimer. Arming an armed timer replaces it (its period starts again).
+// KillTimer. Arming an armed timer from the UI thread replaces it (its
+// period starts again); difference from Windows: from another thread it
+// leaves a running period alone, so a stream of arms cannot starve WM_TIMER.
 // At most one WM_TIMER per timer is ever waiting. Returns nIDEvent, or 0
 // when hWnd is not a window or lpTimerFunc is not nullptr.
 // Any thread. From a thread other than the UI thread the call costs an

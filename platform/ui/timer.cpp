@@ -33,7 +33,14 @@ void ApplyArm(HWND hWnd, UINT_PTR id) {
   if (!slot) return;
   // Cleared first: a SetTimer after this point queues a fresh hand-over.
   slot->callPending.store(false, std::memory_order_seq_cst);
-  if (slot->armRequested.exchange(false, std::memory_order_acq_rel)) StartTimer(*rec, id, *slot);
+  if (!slot->armRequested.exchange(false, std::memory_order_acq_rel)) return;
+  // A running timer keeps its period: a reader arming it faster than the
+  // period would otherwise push WM_TIMER back for as long as reports flow.
+  if (slot->timer && slot->timer->isActive()) {
+    slot->startedSeq = slot->seq.load();
+    return;
+  }
+  StartTimer(*rec, id, *slot);
 }
 
 // Stops the timer unless a SetTimer made after the KillTimer (seq above

@@ -18,7 +18,9 @@ namespace corvel::ui {
 namespace {
 
 std::mutex g_tableLock;
-std::unordered_map<HWND, std::shared_ptr<WindowRecord>> g_windows;
+// Never destroyed: a process that exits with windows open (exit() from a
+// handler) must not tear the table down under the records that use it.
+auto& g_windows = *new std::unordered_map<HWND, std::shared_ptr<WindowRecord>>;
 std::uintptr_t g_nextHandle = 0x10000;
 
 }  // namespace
