@@ -28,6 +28,7 @@ test: deps
 bench: build
 	build/bench/codec_bench
 	build/bench/hid_bench
+	build/bench/exchange_bench
 
 clean:
 	rm -rf build build-asan build-tsan
