@@ -17,6 +17,16 @@ bool Interrupted(int err) { return err == EAGAIN || err == EWOULDBLOCK || err ==
 
 DWORD GoneError() { return Win32ErrorFromErrno(ENODEV); }
 
+// close() can wait in the kernel: hidraw's release waits for a write() stuck
+// on a stalled device (up to 5 s), even one made through another handle.
+void CloseInBackground(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 FdFile::FdFile(int fd, DWORD access) : FileObject(access), m_fd(fd) {}
@@ -25,7 +35,7 @@ FdFile::~FdFile() {
   // Reached only after both threads have let go of their reference.
   if (m_reader.joinable()) m_reader.detach();
   if (m_writer.joinable()) m_writer.detach();
-  ::close(m_fd);
+  CloseInBackground(m_fd);
 }
 
 long FdFile::ReadMessage(int fd, BYTE* buffer, DWORD count) { return ::read(fd, buffer, count); }

@@ -16,7 +16,9 @@
 // threads end. A write() already running in the kernel cannot be stopped;
 // CloseHandle then does not wait for it: the writer finishes it in the
 // background, holding its own reference to this object, and discards its
-// outcome. The fd is closed when the last reference goes.
+// outcome. The fd is closed when the last reference goes, on a thread of its
+// own: hidraw's close() waits while any write() to the same device is stuck
+// in the kernel (seen: 5 s), so the closing thread must not make the call.
 #pragma once
 
 #include <deque>

@@ -29,7 +29,9 @@ inline constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 //   ERROR_NOT_SUPPORTED       FILE_FLAG_OVERLAPPED missing (only overlapped
 //                             handles exist here), or hTemplateFile given
 //   others from the device backend (errno of the open, mapped in win32_error.h)
-// Blocks only for the open itself (a few system calls). Security attributes
+// Blocks only for the open itself (a few system calls), but on hidraw the
+// kernel makes that wait while a write() to any hidraw device is stuck on a
+// stalled device (seen: 5 s); it cannot be avoided here. Security attributes
 // are ignored.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,

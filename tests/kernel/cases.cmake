@@ -1,7 +1,9 @@
 # Every case of the kernel guest, in the order it runs. Add a line per test
 # binary (or per gtest filter that needs other gadgets); all run in one boot.
 # A case has at most four gadgets (the gadget HID function has four minors).
+# A gadget name may carry a mode for its hidraw node: echo8:0666.
 
+# Raw hidraw facts, with plain POSIX calls.
 corvel_kernel_case(kernel_hidraw BINARY kernel_hidraw_test
   ARGS --gtest_filter=-HidrawTwins.*:HidrawNonRoot.*:HidrawRemoval.*
   GADGETS unnum8 num2x8 unnum64 stall8)
@@ -12,5 +14,29 @@ corvel_kernel_case(kernel_hidraw_twins BINARY kernel_hidraw_test
 corvel_kernel_case(kernel_hidraw_nonroot BINARY kernel_hidraw_test
   ARGS --gtest_filter=HidrawNonRoot.* GADGETS unnum8 USER nobody)
 
+# The HID conformance suite; its rig makes and removes gadgets itself.
+corvel_kernel_case(kernel_hid_conformance BINARY kernel_hid_conformance_test)
+
+# The program's device road through the Windows-shaped calls.
+corvel_kernel_case(kernel_hid BINARY kernel_hid_device_test
+  ARGS --gtest_filter=KernelHidIdentity.*:KernelHidInput.*:KernelHidOutput.*
+  GADGETS unnum8 num2x8 unnum64)
+corvel_kernel_case(kernel_hid_twins BINARY kernel_hid_device_test
+  ARGS --gtest_filter=KernelHidTwins.* GADGETS twin0100 twin0200)
+corvel_kernel_case(kernel_hid_removal BINARY kernel_hid_device_test
+  ARGS --gtest_filter=KernelHidRemoval.* GADGETS gone8)
+corvel_kernel_case(kernel_hid_stall BINARY kernel_hid_device_test
+  ARGS --gtest_filter=KernelHidStall.* GADGETS stall8 unnum8)
+corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
+  ARGS --gtest_filter=KernelHidAccess.* GADGETS unnum8 echo8:0666 USER nobody)
+
 # The benchmark: figures only, it fails only when it cannot run.
-corvel_kernel_case(kernel_bench_hidraw_read BINARY hidraw_read_bench ARGS 2 GADGETS unnum8)
+corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unnum8)
+
+# Qt Widgets on the offscreen platform in the guest, and its start-up time.
+# PLACE FOR THE DIALOG END-TO-END CASE (added once the exchange lands): a
+# GoogleTest binary that drives the real dialog against a gadget, e.g.
+#   corvel_kernel_case(kernel_dialog BINARY <dialog test target> GADGETS echo8 TIMEOUT 90)
+# runs with QT_QPA_PLATFORM=offscreen, XDG_RUNTIME_DIR and a writable HOME
+# set by guest-run.sh; the probe below shows that such a binary starts.
+corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)

@@ -17,10 +17,14 @@ gadget_row() {
 }
 
 # Creates the gadgets back to back, then waits for each host-side node and
-# exports CORVEL_GADGETS (the count) and CORVEL_GADGET_<i>_* for each.
+# exports CORVEL_GADGETS (the count) and CORVEL_GADGET_<i>_* for each. A name
+# may carry a mode for its hidraw node (echo8:0666), which is root's 0600.
 setup_gadgets() {
   i=0
   for g in $1; do
+    mode=${g#*:}
+    [ "$mode" = "$g" ] && mode=""
+    g=${g%%:*}
     gadget_row "$g" || return 1
     set -- $row
     gname=$1 vid=$2 pid=$3 bcd=$4 len=$5 id=$6 play=$7
@@ -30,7 +34,8 @@ setup_gadgets() {
     export CORVEL_GADGET_${i}_NAME="$gname" CORVEL_GADGET_${i}_HIDG="$hidg" \
       CORVEL_GADGET_${i}_UDC="dummy_udc.$i" CORVEL_GADGET_${i}_CONFIGFS="/sys/kernel/config/usb_gadget/$gname" \
       CORVEL_GADGET_${i}_VID="$vid" CORVEL_GADGET_${i}_PID="$pid" CORVEL_GADGET_${i}_BCD="$bcd" \
-      CORVEL_GADGET_${i}_LEN="$len" CORVEL_GADGET_${i}_REPORT_ID="$id" CORVEL_GADGET_${i}_PLAYER="$play"
+      CORVEL_GADGET_${i}_LEN="$len" CORVEL_GADGET_${i}_REPORT_ID="$id" CORVEL_GADGET_${i}_PLAYER="$play" \
+      CORVEL_GADGET_${i}_MODE="$mode"
     i=$((i + 1))
   done
   export CORVEL_GADGETS=$i
@@ -38,7 +43,8 @@ setup_gadgets() {
   while [ $j -lt $i ]; do
     hidraw=$("$GADGET_TOOL" hidraw "dummy_udc.$j" 10000) || return 1
     export CORVEL_GADGET_${j}_HIDRAW="$hidraw"
-    eval "hidg=\$CORVEL_GADGET_${j}_HIDG len=\$CORVEL_GADGET_${j}_LEN id=\$CORVEL_GADGET_${j}_REPORT_ID play=\$CORVEL_GADGET_${j}_PLAYER"
+    eval "hidg=\$CORVEL_GADGET_${j}_HIDG len=\$CORVEL_GADGET_${j}_LEN id=\$CORVEL_GADGET_${j}_REPORT_ID play=\$CORVEL_GADGET_${j}_PLAYER mode=\$CORVEL_GADGET_${j}_MODE"
+    if [ -n "$mode" ]; then chmod "$mode" "$hidraw" || return 1; fi
     if [ -z "$probed" ]; then
       # The first report each way of the run: its time is the boot figure.
       "$GADGET_TOOL" roundtrip "$hidg" "$hidraw" "$len" "$id" || return 1
@@ -58,11 +64,14 @@ setup_gadgets() {
 teardown_gadgets() {
   for p in $players; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   players=""
-  for g in $1; do "$GADGET_TOOL" remove "$g" || echo "removing gadget $g failed"; done
+  for g in $1; do
+    g=${g%%:*}
+    "$GADGET_TOOL" remove "$g" || echo "removing gadget $g failed"
+  done
   unset CORVEL_GADGETS
   k=0
   while [ $k -lt 4 ]; do
-    for f in NAME HIDG HIDRAW UDC CONFIGFS VID PID BCD LEN REPORT_ID PLAYER; do
+    for f in NAME HIDG HIDRAW UDC CONFIGFS VID PID BCD LEN REPORT_ID PLAYER MODE; do
       unset CORVEL_GADGET_${k}_$f
     done
     k=$((k + 1))
