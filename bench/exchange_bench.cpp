@@ -9,13 +9,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
-#include <functional>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "device/device_connection.h"
@@ -49,6 +49,8 @@ struct RunStats {
   std::uint64_t outOfOrder = 0;
   std::uint64_t lostLines = 0;  // reports the queue told as lost
   std::uint32_t nextSequence = 0;
+  std::int64_t lastEmittedNs = 0;
+  std::int64_t maxEmitGapNs = 0;  // the emitter's own longest pause
   std::vector<double> latencyUs;
 };
 
@@ -100,14 +102,23 @@ int main(int argc, char** argv) {
       stats.latencyUs.push_back(duration<double, std::micro>(now - r.completedAt).count());
       corvel::hid::sim::EmittedReport emitted;
       if (DecodeEmittedReport(r.bytes, r.dwCount, &emitted)) {
-        if (emitted.sequence != stats.nextSequence) ++stats.outOfOrder;
+        if (emitted.sequence != stats.nextSequence) {
+          ++stats.outOfOrder;
+          if (std::getenv("BENCH_GAPS"))
+            std::printf("gap before %u (expected %u)\n", emitted.sequence, stats.nextSequence);
+        }
+        if (stats.lastEmittedNs != 0)
+          stats.maxEmitGapNs =
+              std::max(stats.maxEmitGapNs, emitted.emittedNs - stats.lastEmittedNs);
+        stats.lastEmittedNs = emitted.emittedNs;
         stats.nextSequence = emitted.sequence + 1;
       }
     }
   };
 
-  std::printf("receive road: simulated device -> reader -> queue (limit %zu) -> timer -> receive area\n",
-              kRecvQueueCapacity);
+  std::printf(
+      "receive road: simulated device -> reader -> queue (limit %zu) -> timer -> receive area\n",
+      kRecvQueueCapacity);
   std::printf("%8s %9s %9s %8s %9s %9s %9s %7s %9s %9s %8s\n", "rate/s", "emitted", "shown",
               "shown%", "p50 us", "p99 us", "max us", "CPU%", "devDrop", "queueHW", "RSS MB");
   uitest::RunModal(dlg, [&](CDialog&) {
@@ -123,8 +134,8 @@ int main(int argc, char** argv) {
       // Until every report is shown, or 5 s past the end of the stream.
       RunEventLoopUntil(
           [&] {
-            return stats.shown >= count ||
-                   (device->EmittedCount() >= count && steady_clock::now() - start > seconds * 1s + 5s);
+            return stats.shown >= count || (device->EmittedCount() >= count &&
+                                            steady_clock::now() - start > seconds * 1s + 5s);
           },
           (seconds + 10) * 1000);
       const double wall = duration<double>(steady_clock::now() - start).count();
@@ -135,11 +146,14 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(emitted),
                   static_cast<unsigned long long>(stats.shown), 100.0 * stats.shown / emitted,
                   Percentile(stats.latencyUs, 0.50), Percentile(stats.latencyUs, 0.99),
-                  stats.latencyUs.empty() ? 0.0
-                                          : *std::max_element(stats.latencyUs.begin(), stats.latencyUs.end()),
+                  stats.latencyUs.empty()
+                      ? 0.0
+                      : *std::max_element(stats.latencyUs.begin(), stats.latencyUs.end()),
                   100.0 * cpu / wall,
                   static_cast<unsigned long long>(device->DroppedInputReports() - droppedBefore),
                   g_DeviceConnection.RecvQueue.HighWater(), PeakRssKb() / 1024.0);
+      std::printf("         longest pause of the emitter between two reports: %.0f us\n",
+                  stats.maxEmitGapNs / 1e3);
       if (stats.outOfOrder != 0 || stats.lostLines != 0)
         std::printf("         out of order: %llu, told lost: %llu\n",
                     static_cast<unsigned long long>(stats.outOfOrder),

@@ -128,7 +128,8 @@ Tally ReaderPath(HANDLE hRead, const std::atomic<bool>& sending, unsigned long l
   auto lastReport = Clock::now();
   for (;;) {
     std::this_thread::sleep_for(1ms);
-    const ReceivedBatch batch = queue.Drain();
+    ReceivedBatch batch;
+    queue.Drain(batch);
     for (const ReceivedReport& r : batch.reports) {
       uint32_t seq;
       std::memcpy(&seq, r.bytes + 1, 4);  // after the leading report ID 0

@@ -3,29 +3,42 @@
 #include <algorithm>
 #include <cstring>
 
+ReceiveQueue::ReceiveQueue(std::size_t capacity)
+    : m_capacity(std::max<std::size_t>(capacity, 1)), m_slots(new ReceivedReport[m_capacity]) {}
+
 void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   count = std::min(count, kMaxReportBytes);
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(m_lock);
-  if (m_reports.size() >= m_capacity) {
-    m_reports.pop_front();
+  if (m_size == m_capacity) {  // the oldest unshown report leaves
+    m_head = (m_head + 1) % m_capacity;
+    --m_size;
     ++m_droppedSinceDrain;
     ++m_totalDropped;
   }
-  ReceivedReport& report = m_reports.emplace_back();
+  ReceivedReport& report = m_slots[(m_head + m_size) % m_capacity];
   report.dwCount = count;
   std::memcpy(report.bytes, bytes, count);
   report.completedAt = now;
-  m_highWater = std::max(m_highWater, m_reports.size());
+  ++m_size;
+  m_highWater = std::max(m_highWater, m_size);
 }
 
-ReceivedBatch ReceiveQueue::Drain() {
-  ReceivedBatch batch;
+void ReceiveQueue::Drain(ReceivedBatch& batch) {
+  batch.reports.clear();
   std::lock_guard lock(m_lock);
-  batch.reports.swap(m_reports);
+  batch.reports.reserve(m_size);
+  for (std::size_t i = 0; i < m_size; ++i) {
+    const ReceivedReport& slot = m_slots[(m_head + i) % m_capacity];
+    ReceivedReport& out = batch.reports.emplace_back();
+    out.dwCount = slot.dwCount;
+    std::memcpy(out.bytes, slot.bytes, slot.dwCount);
+    out.completedAt = slot.completedAt;
+  }
+  m_head = (m_head + m_size) % m_capacity;
+  m_size = 0;
   batch.dropped = m_droppedSinceDrain;
   m_droppedSinceDrain = 0;
-  return batch;
 }
 
 unsigned long long ReceiveQueue::TotalDropped() const {

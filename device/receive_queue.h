@@ -1,11 +1,14 @@
 // The hand-over of input reports from the reader thread to the UI thread: a
 // bounded FIFO, oldest first. At the limit the oldest unshown report is
 // dropped and counted, so a lost report is always told, never silent.
+//
+// A ring of fixed slots: the reader never allocates, and the lock is held
+// for one copy on either side.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,21 +23,23 @@ struct ReceivedReport {
   std::chrono::steady_clock::time_point completedAt;
 };
 
-// What one drain hands to the display.
+// What one drain hands to the display. Kept by the display and reused, so
+// that steady traffic allocates nothing.
 struct ReceivedBatch {
-  std::deque<ReceivedReport> reports;
+  std::vector<ReceivedReport> reports;
   unsigned long long dropped = 0;  // reports lost since the previous drain
 };
 
 class ReceiveQueue {
  public:
-  explicit ReceiveQueue(std::size_t capacity) : m_capacity(capacity) {}
+  explicit ReceiveQueue(std::size_t capacity);
 
-  // Reader side. Never blocks on the UI: the lock is held for one copy.
+  // Reader side. Never blocks on the UI beyond one copy of one report.
   void Push(const BYTE* bytes, DWORD count);
 
-  // UI side: takes every queued report and the drop count, leaving it empty.
-  ReceivedBatch Drain();
+  // UI side: moves every queued report, oldest first, and the drop count
+  // into batch (its previous contents are replaced), leaving the queue empty.
+  void Drain(ReceivedBatch& batch);
 
   std::size_t capacity() const { return m_capacity; }
   // Reports dropped at the limit over the queue's whole life.
@@ -44,8 +49,11 @@ class ReceiveQueue {
 
  private:
   const std::size_t m_capacity;
+  // Slots are left uninitialised: pages the traffic never reaches stay unused.
+  std::unique_ptr<ReceivedReport[]> m_slots;
   mutable std::mutex m_lock;
-  std::deque<ReceivedReport> m_reports;
+  std::size_t m_head = 0;  // oldest queued report
+  std::size_t m_size = 0;
   unsigned long long m_droppedSinceDrain = 0;
   unsigned long long m_totalDropped = 0;
   std::size_t m_highWater = 0;

@@ -58,6 +58,10 @@ class CCorvelDlg : public CDialog {
   // Closes whichever device handles are open.
   void CloseDeviceHandles();
 
+  // The last batch taken from the receive queue; reused, so steady traffic
+  // allocates nothing.
+  ReceivedBatch m_recvBatch;
+
  protected:
   DECLARE_MESSAGE_MAP()
 };

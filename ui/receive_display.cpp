@@ -19,7 +19,8 @@ void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
 
 void CCorvelDlg::ShowReceivedReport() {
   DeviceConnection& c = g_DeviceConnection;
-  ReceivedBatch batch = c.RecvQueue.Drain();
+  ReceivedBatch& batch = m_recvBatch;
+  c.RecvQueue.Drain(batch);
   if (batch.reports.empty() && batch.dropped == 0) return;
 
   UpdateData(TRUE);  // takes up the current state of "16进制接收"

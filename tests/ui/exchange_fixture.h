@@ -76,7 +76,8 @@ class ExchangeTest : public ::testing::Test {
     corvel::hid::hidraw::testing::DisableHidraw();
     corvel::hid::sim::RemoveAllSimDevices();
     g_DeviceConnection.nRecvCount = 0;
-    g_DeviceConnection.RecvQueue.Drain();  // what an earlier dialog left unshown
+    ReceivedBatch leftOver;  // what an earlier dialog left unshown
+    g_DeviceConnection.RecvQueue.Drain(leftOver);
   }
   void TearDown() override {
     // Whatever a test left open, the dialog's end has released.
