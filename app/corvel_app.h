@@ -1,4 +1,4 @@
-// The application object (Part 1.1): starts the platform, runs the main
+// The application object: starts the platform, runs the main
 // dialog modally, ends when it ends.
 #pragma once
 

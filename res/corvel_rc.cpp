@@ -1,4 +1,4 @@
-// The program's resources as data, as the .rc file of Part 1.1 has them.
+// The program's resources as data: dialog templates, strings, icon, version.
 // Linked as object code (an OBJECT library), so the module registers itself
 // before main() runs.
 #include "platform/ui/resource.h"

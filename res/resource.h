@@ -1,5 +1,5 @@
 // Resource IDs of the program: dialogs, strings, icons, controls and the
-// About command, with the values of Part 1.1.
+// About command, with their Windows values.
 #pragma once
 
 inline constexpr unsigned IDD_ABOUTBOX = 100;

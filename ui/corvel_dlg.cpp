@@ -1,5 +1,5 @@
 // The main dialog's layout side: construction, data exchange, start-up,
-// system menu, painting (Part 1.1), and the message map of all its handlers.
+// system menu, painting, and the message map of all its handlers.
 #include "ui/corvel_dlg.h"
 
 #include "device/device_connection.h"
@@ -102,5 +102,5 @@ void CCorvelDlg::OnPaint() {
 
 HCURSOR CCorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
-// EN_CHANGE of the receive area: the map has the row, the design no action.
+// EN_CHANGE of the receive area: routed, and deliberately does nothing.
 void CCorvelDlg::OnChangeReceive() {}

@@ -1,4 +1,4 @@
-// The main dialog and the About box as Part 1.1 has them, on real widgets.
+// The main dialog and the About box, on real widgets.
 #include "ui/corvel_dlg.h"
 
 #include <gtest/gtest.h>

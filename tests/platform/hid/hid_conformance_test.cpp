@@ -179,7 +179,7 @@ TEST_F(HidConformance, InputReportLayout) {
   } rows[] = {
       {"unnumbered: leading 0", false, Bytes({0x41, 2, 3, 4, 5, 6, 7, 8}), 256,
        Bytes({0, 0x41, 2, 3, 4, 5, 6, 7, 8})},
-      {"unnumbered, the design's 9-byte read", false, Bytes({1, 2, 3, 4, 5, 6, 7, 8}), 9,
+      {"unnumbered, a 9-byte read", false, Bytes({1, 2, 3, 4, 5, 6, 7, 8}), 9,
        Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8})},
       {"numbered: as sent", true, Bytes({1, 0xAA, 0xBB, 3, 4, 5, 6, 7}), 256,
        Bytes({1, 0xAA, 0xBB, 3, 4, 5, 6, 7})},

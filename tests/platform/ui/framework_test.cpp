@@ -243,7 +243,7 @@ TEST(DialogFramework, ReceiveEditOperations) {
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 3);
     EXPECT_EQ(log.GetLineCount(), 5);
-    // ReplaceSel goes where the selection is, as Part 1.4 says.
+    // ReplaceSel goes where the selection is, as in an edit control.
     log.ReplaceSel(u"[9]");
     log.GetWindowText(text);
     EXPECT_EQ(text.Left(14), CString(u"[9] ----->41\r\n"));
