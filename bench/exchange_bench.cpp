@@ -87,9 +87,6 @@ int main(int argc, char** argv) {
   corvel::ui::SetUpApplication(app);
   corvel::hid::hidraw::testing::DisableHidraw();
 
-  corvel::hid::sim::SimDeviceConfig config;  // 0483/5750/0200, unnumbered
-  config.inputReportLength = 16;             // room for sequence and timestamp
-  auto device = SimDevice::Add(config);
   uitest::MessageBoxRecorder boxes;
 
   RunStats stats;
@@ -119,45 +116,63 @@ int main(int argc, char** argv) {
   std::printf(
       "receive road: simulated device -> reader -> queue (limit %zu) -> timer -> receive area\n",
       kRecvQueueCapacity);
-  std::printf("%8s %9s %9s %8s %9s %9s %9s %7s %9s %9s %8s\n", "rate/s", "emitted", "shown",
-              "shown%", "p50 us", "p99 us", "max us", "CPU%", "devDrop", "queueHW", "RSS MB");
+  const auto header = [] {
+    std::printf("%8s %9s %9s %8s %9s %9s %9s %7s %9s %9s %8s\n", "rate/s", "emitted", "shown",
+                "shown%", "p50 us", "p99 us", "max us", "CPU%", "devDrop", "queueHW", "RSS MB");
+  };
+  std::shared_ptr<SimDevice> device;
   uitest::RunModal(dlg, [&](CDialog&) {
-    Click(dlg, IDC_OPEN_DEVICE);
-    for (const double rate : {1000.0, 8000.0, 24000.0}) {
-      Click(dlg, IDC_CLEAR_RECEIVE);
-      stats = RunStats{};
-      const std::uint64_t count = static_cast<std::uint64_t>(rate) * seconds;
-      const std::uint64_t droppedBefore = device->DroppedInputReports();
-      const double cpuBefore = CpuSeconds();
-      const auto start = steady_clock::now();
-      device->StartEmitting(rate, count);
-      // Until every report is shown, or 5 s past the end of the stream.
-      RunEventLoopUntil(
-          [&] {
-            return stats.shown >= count || (device->EmittedCount() >= count &&
-                                            steady_clock::now() - start > seconds * 1s + 5s);
-          },
-          (seconds + 10) * 1000);
-      const double wall = duration<double>(steady_clock::now() - start).count();
-      device->StopEmitting();
-      const double cpu = CpuSeconds() - cpuBefore;
-      const std::uint64_t emitted = count;
-      std::printf("%8.0f %9llu %9llu %7.2f%% %9.0f %9.0f %9.0f %6.1f%% %9llu %9zu %8.1f\n", rate,
-                  static_cast<unsigned long long>(emitted),
-                  static_cast<unsigned long long>(stats.shown), 100.0 * stats.shown / emitted,
-                  Percentile(stats.latencyUs, 0.50), Percentile(stats.latencyUs, 0.99),
-                  stats.latencyUs.empty()
-                      ? 0.0
-                      : *std::max_element(stats.latencyUs.begin(), stats.latencyUs.end()),
-                  100.0 * cpu / wall,
-                  static_cast<unsigned long long>(device->DroppedInputReports() - droppedBefore),
-                  g_DeviceConnection.RecvQueue.HighWater(), PeakRssKb() / 1024.0);
-      std::printf("         longest pause of the emitter between two reports: %.0f us\n",
-                  stats.maxEmitGapNs / 1e3);
-      if (stats.outOfOrder != 0 || stats.lostLines != 0)
-        std::printf("         out of order: %llu, told lost: %llu\n",
-                    static_cast<unsigned long long>(stats.outOfOrder),
-                    static_cast<unsigned long long>(stats.lostLines));
+    // First with the kernel's 64 unread reports per reader, then with a deep
+    // device queue, which takes the scheduling of the reader thread out of
+    // the figures and leaves the road alone.
+    for (const std::size_t deviceQueue : {corvel::hid::sim::kInputQueueLimit, std::size_t{8192}}) {
+      corvel::hid::sim::RemoveAllSimDevices();
+      corvel::hid::sim::SimDeviceConfig config;  // 0483/5750/0200, unnumbered
+      config.inputReportLength = 16;             // room for sequence and timestamp
+      config.inputQueueLimit = deviceQueue;
+      device = SimDevice::Add(config);
+      std::printf("\ndevice keeps %zu unread reports per reader%s\n", deviceQueue,
+                  deviceQueue == corvel::hid::sim::kInputQueueLimit ? " (as hidraw)" : "");
+      header();
+      Click(dlg, IDC_OPEN_DEVICE);
+      for (const double rate : {1000.0, 8000.0, 24000.0}) {
+        Click(dlg, IDC_CLEAR_RECEIVE);
+        stats = RunStats{};
+        const std::uint64_t count = static_cast<std::uint64_t>(rate) * seconds;
+        const std::uint64_t droppedBefore = device->DroppedInputReports();
+        const double cpuBefore = CpuSeconds();
+        const auto start = steady_clock::now();
+        device->StartEmitting(rate, count);
+        // Until every report is shown, or 5 s past the end of the stream.
+        RunEventLoopUntil(
+            [&] {
+              return stats.shown >= count || (device->EmittedCount() >= count &&
+                                              steady_clock::now() - start > seconds * 1s + 5s);
+            },
+            (seconds + 10) * 1000);
+        const double wall = duration<double>(steady_clock::now() - start).count();
+        device->StopEmitting();
+        const double cpu = CpuSeconds() - cpuBefore;
+        const std::uint64_t emitted = count;
+        std::printf("%8.0f %9llu %9llu %7.2f%% %9.0f %9.0f %9.0f %6.1f%% %9llu %9zu %8.1f\n", rate,
+                    static_cast<unsigned long long>(emitted),
+                    static_cast<unsigned long long>(stats.shown), 100.0 * stats.shown / emitted,
+                    Percentile(stats.latencyUs, 0.50), Percentile(stats.latencyUs, 0.99),
+                    stats.latencyUs.empty()
+                        ? 0.0
+                        : *std::max_element(stats.latencyUs.begin(), stats.latencyUs.end()),
+                    100.0 * cpu / wall,
+                    static_cast<unsigned long long>(device->DroppedInputReports() - droppedBefore),
+                    g_DeviceConnection.RecvQueue.HighWater(), PeakRssKb() / 1024.0);
+        std::printf("         longest pause of the emitter between two reports: %.0f us\n",
+                    stats.maxEmitGapNs / 1e3);
+        if (stats.outOfOrder != 0 || stats.lostLines != 0)
+          std::printf("         out of order: %llu, told lost: %llu\n",
+                      static_cast<unsigned long long>(stats.outOfOrder),
+                      static_cast<unsigned long long>(stats.lostLines));
+      }
+      if (deviceQueue != corvel::hid::sim::kInputQueueLimit) break;  // idle figure below
+      Click(dlg, IDC_CLOSE_DEVICE);
     }
 
     const double cpuBefore = CpuSeconds();

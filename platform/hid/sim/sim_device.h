@@ -31,6 +31,11 @@ namespace corvel::hid::sim {
 
 class SimFile;
 
+// Unread input reports one open read handle keeps, as hidraw keeps per
+// reader. At the limit newer reports are dropped for that handle and counted
+// in DroppedInputReports().
+inline constexpr std::size_t kInputQueueLimit = 64;
+
 struct SimDeviceConfig {
   WORD vendorId = 0x0483;
   WORD productId = 0x5750;
@@ -54,12 +59,9 @@ struct SimDeviceConfig {
   bool failAttributes = false;  // HidD_GetAttributes fails with ERROR_GEN_FAILURE
   bool echo = false;            // each output report taken comes back as an input report
   bool stallWrites = false;     // writes stay pending until SetStalled(false)
+  // Unread reports kept per open read handle; the kernel's limit by default.
+  std::size_t inputQueueLimit = kInputQueueLimit;
 };
-
-// Unread input reports one open read handle keeps, as hidraw keeps per
-// reader. At the limit newer reports are dropped for that handle and counted
-// in DroppedInputReports().
-inline constexpr std::size_t kInputQueueLimit = 64;
 
 // What the emitter puts in each report: a sequence number from 0 and the
 // steady_clock time of emission, so that a reader can measure loss and latency.

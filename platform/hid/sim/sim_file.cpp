@@ -32,7 +32,7 @@ void SimFile::DeliverLocked(const std::vector<BYTE>& report) {
     ReadOp& op = m_reads.front();
     op.io.Complete(ERROR_SUCCESS, CopyReport(report, op.buffer, op.count));
     m_reads.pop_front();
-  } else if (m_unread.size() < kInputQueueLimit) {
+  } else if (m_unread.size() < m_device->Config().inputQueueLimit) {
     m_unread.push_back(report);
   } else {
     ++m_device->m_dropped;
