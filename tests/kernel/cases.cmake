@@ -34,9 +34,10 @@ corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unnum8)
 
 # Qt Widgets on the offscreen platform in the guest, and its start-up time.
-# PLACE FOR THE DIALOG END-TO-END CASE (added once the exchange lands): a
-# GoogleTest binary that drives the real dialog against a gadget, e.g.
-#   corvel_kernel_case(kernel_dialog BINARY <dialog test target> GADGETS echo8 TIMEOUT 90)
-# runs with QT_QPA_PLATFORM=offscreen, XDG_RUNTIME_DIR and a writable HOME
-# set by guest-run.sh; the probe below shows that such a binary starts.
 corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
+
+# The dialog's whole exchange on the offscreen platform: open by the typed
+# identifiers, send, the echo as numbered lines, close, unplug; and the
+# version field choosing between twins. One binary, so Qt starts once.
+corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
+  GADGETS echo8b twin0100 twin0200 TIMEOUT 90)

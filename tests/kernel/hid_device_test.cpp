@@ -17,6 +17,7 @@
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 #include "tests/kernel/gadget/usb_gadget.h"
+#include "tests/kernel/gadget_end.h"
 #include "tests/kernel/guest_gadgets.h"
 #include "tests/kernel/program_search.h"
 
@@ -30,7 +31,7 @@ using hid::testing::EnumerateHidPaths;
 using hid::testing::Event;
 using hid::testing::Handle;
 using hid::testing::OpenShared;
-using kgadget::GuestGadget;
+using kgadget::GadgetEnd;
 using kgadget::GuestGadgetNamed;
 using kgadget::ParseHex;
 
@@ -41,32 +42,6 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// The device side: /dev/hidgN of one gadget.
-class GadgetEnd {
- public:
-  explicit GadgetEnd(const GuestGadget& g) : m_fd(::open(g.hidg.c_str(), O_RDWR | O_CLOEXEC)) {}
-  ~GadgetEnd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  GadgetEnd(const GadgetEnd&) = delete;
-  GadgetEnd& operator=(const GadgetEnd&) = delete;
-  bool Send(const Bytes& report) {
-    return ::write(m_fd, report.data(), report.size()) == static_cast<ssize_t>(report.size());
-  }
-  // One output report within ms, or nothing.
-  Bytes Receive(int ms) {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) != 1) return {};
-    Bytes buf(4096);
-    const ssize_t n = ::read(m_fd, buf.data(), buf.size());
-    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return buf;
-  }
-
- private:
-  int m_fd;
-};
 
 class KernelHid : public ::testing::Test {
  protected:

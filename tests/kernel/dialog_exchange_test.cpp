@@ -1,0 +1,143 @@
+// The whole exchange through the real dialog on the offscreen platform,
+// against gadgets on the guest's real USB HID stack: the user's fields and
+// clicks, the hidraw backend, the reader thread, the timer and the receive
+// area. No simulated device and nothing disabled.
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <chrono>
+#include <thread>
+
+#include "tests/kernel/gadget_end.h"
+#include "tests/kernel/guest_gadgets.h"
+#include "tests/ui/exchange_fixture.h"
+
+namespace corvel::kernel_cases {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace exchange_test;
+using kgadget::GadgetEnd;
+using kgadget::GuestGadget;
+using kgadget::GuestGadgetNamed;
+using Bytes = GadgetEnd::Bytes;
+
+QString Hex4(uint16_t v) { return QString("%1").arg(v, 4, 16, QChar('0')); }
+
+// Types the gadget's identifiers as the user does: four hex digits each.
+void TypeIdentifiers(CDialog& dlg, const GuestGadget& g) {
+  SetField(dlg, IDC_VENDOR_ID, Hex4(g.vid));
+  SetField(dlg, IDC_PRODUCT_ID, Hex4(g.pid));
+  SetField(dlg, IDC_VERSION, Hex4(g.bcd));
+}
+
+void Send(CDialog& dlg, const QString& text, bool hex) {
+  Control<QCheckBox>(dlg, IDC_HEX_SEND)->setChecked(hex);
+  SetField(dlg, IDC_SEND_TEXT, text);
+  Click(dlg, IDC_SEND);
+}
+
+void ExpectOpenState(CDialog& dlg, bool open) {
+  EXPECT_EQ(Enabled(dlg, IDC_OPEN_DEVICE), !open);
+  EXPECT_EQ(Enabled(dlg, IDC_CLOSE_DEVICE), open);
+  EXPECT_EQ(Enabled(dlg, IDC_SEND), open);
+  for (int id : {IDC_VERSION, IDC_VENDOR_ID, IDC_PRODUCT_ID}) EXPECT_EQ(Enabled(dlg, id), !open);
+}
+
+// Unplugs the gadget as the rig does, and waits until the host has let go
+// of its hidraw interface.
+bool Unplug(const GuestGadget& g) {
+  FILE* udc = std::fopen((g.configfs + "/UDC").c_str(), "w");
+  if (!udc) return false;
+  std::fputs("\n", udc);
+  std::fclose(udc);
+  const std::string listed = "/sys/class/hidraw/" + g.hidraw.substr(g.hidraw.rfind('/') + 1);
+  for (const auto until = std::chrono::steady_clock::now() + 5s;
+       ::access(listed.c_str(), F_OK) == 0;) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+class KernelDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { g_DeviceConnection.nRecvCount = 0; }
+  void TearDown() override {
+    EXPECT_EQ(g_DeviceConnection.pReadThread, nullptr);
+    EXPECT_EQ(g_DeviceConnection.hRead, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(g_DeviceConnection.hWrite, INVALID_HANDLE_VALUE);
+  }
+  void Run(const std::function<void(CCorvelDlg&)>& body) {
+    CCorvelDlg dlg;
+    RunModal(dlg, [&](CDialog&) { body(dlg); });
+  }
+  MessageBoxRecorder m_boxes;
+};
+
+TEST_F(KernelDialog, OpenSendEchoCloseThenUnpluggedIsNotFound) {
+  const auto g = GuestGadgetNamed("echo8b");  // answers each output report, padded to 8 bytes
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, g);
+    Click(dlg, IDC_OPEN_DEVICE);
+    ASSERT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    ExpectOpenState(dlg, true);
+
+    // The gadget gets 11..77 (report ID 0 stays off the wire) and pads its
+    // answer to 8 bytes; the reader shows it behind the leading report ID 0.
+    Send(dlg, "0011223344556677", true);
+    ASSERT_TRUE(WaitForLines(dlg, 1, 10000));
+    // Plain text goes out whole: 'A' is no report ID of 0.
+    Control<QCheckBox>(dlg, IDC_HEX_RECEIVE)->setChecked(false);
+    Send(dlg, "AB", false);
+    ASSERT_TRUE(WaitForLines(dlg, 2, 10000));
+    EXPECT_EQ(ReceiveLines(dlg),
+              (QStringList{"[1] ----->001122334455667700", "[2] ----->.AB......"}));
+
+    Click(dlg, IDC_CLOSE_DEVICE);
+    ExpectOpenState(dlg, false);
+    EXPECT_EQ(g_DeviceConnection.bDeviceOpen.load(), 0);
+
+    ASSERT_TRUE(Unplug(g)) << g.hidraw << " did not go";
+    Click(dlg, IDC_OPEN_DEVICE);
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{u"设备打开成功", u"没有找到适合的设备"}));
+    ExpectOpenState(dlg, false);
+  });
+}
+
+TEST_F(KernelDialog, OnlyTheVersionFieldChoosesBetweenTwins) {
+  const auto v1 = GuestGadgetNamed("twin0100");
+  const auto v2 = GuestGadgetNamed("twin0200");
+  ASSERT_EQ(v1.vid, v2.vid);
+  ASSERT_EQ(v1.pid, v2.pid);
+  GadgetEnd ends[] = {GadgetEnd(v1), GadgetEnd(v2)};
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, v1);  // the vendor and product ID stay as typed
+    int lines = 0;
+    for (int want : {1, 0}) {  // the later-made twin first
+      const GuestGadget& g = want ? v2 : v1;
+      SCOPED_TRACE(g.name);
+      MessageBoxRecorder boxes;
+      SetField(dlg, IDC_VERSION, Hex4(g.bcd));
+      Click(dlg, IDC_OPEN_DEVICE);
+      ASSERT_EQ(boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+
+      Send(dlg, "00c0ffee", true);
+      EXPECT_EQ(ends[want].Receive(5000), Bytes({0xc0, 0xff, 0xee}));
+      EXPECT_EQ(ends[1 - want].Receive(0), Bytes{}) << "the twin got the write";
+      // And the reader listens to that twin: what it sends is shown.
+      ASSERT_TRUE(ends[want].Send({0x5a, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(want)}));
+      ASSERT_TRUE(WaitForLines(dlg, ++lines, 10000));
+      EXPECT_EQ(ReceiveLines(dlg).back(),
+                QString("[%1] ----->005a0000000000000%2").arg(lines).arg(want));
+      Click(dlg, IDC_CLOSE_DEVICE);
+    }
+    MessageBoxRecorder boxes;
+    SetField(dlg, IDC_VERSION, "0300");
+    Click(dlg, IDC_OPEN_DEVICE);
+    EXPECT_EQ(boxes.Texts(), std::vector<CString>{u"没有找到适合的设备"});
+  });
+}
+
+}  // namespace
+}  // namespace corvel::kernel_cases
