@@ -4,7 +4,8 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-svg-dev fonts-wqy-microhei xvfb xauth \
-            qemu-system-x86 busybox-static kmod cpio xz-utils
+            qemu-system-x86 busybox-static kmod cpio xz-utils \
+            desktop-file-utils dpkg-dev file
 JOBS ?= $(shell nproc)
 
 
@@ -20,7 +21,7 @@ build: deps build/build.ninja
 	cmake --build build -j $(JOBS)
 
 run: build
-	tools/run.sh build/app/corvel
+	tools/run.sh build/app/corvel --simulate
 
 test: deps
 	@tools/run-tests.sh build build-asan build-tsan

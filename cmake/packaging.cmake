@@ -4,6 +4,19 @@ include(GNUInstallDirs)
 install(TARGETS corvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/res/linux/corvel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# The rendered sizes that the hicolor theme has folders for (it has none for
+# 20 and 40, which only the window's own icon uses), and the SVG for the rest.
+set(hicolor_sizes 16 22 24 32 36 48 64 72 96 128 192 256 512)
+foreach(size ${CORVEL_ICON_SIZES})
+  if(size IN_LIST hicolor_sizes)
+    install(FILES ${CORVEL_ICON_DIR}/${size}.png RENAME corvel.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endif()
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/res/icons/corvel.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
 # udev reads rules from /usr/lib/udev/rules.d, whatever the prefix; under
 # another prefix the rule lands beside the rest and must be copied by hand.
 install(FILES ${PROJECT_SOURCE_DIR}/res/linux/70-corvel-hidraw.rules
@@ -15,7 +28,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Corvel developers <dev@corvel.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "USB HID test tool: send output reports, watch input reports")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-wqy-microhei")
+# The libraries the binary links come from dpkg-shlibdeps; what it loads or
+# draws with at run time does not show there: Qt's platform plugins and the
+# CJK font the dialogs are laid out with.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/res/linux/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidsdi.h"
 
 namespace corvel::hid {
@@ -19,6 +20,11 @@ class HidIdentity {
 // The present interfaces' device paths, in list order.
 std::vector<std::u16string> ListHidrawInterfaces();
 std::vector<std::u16string> ListSimInterfaces();
+
+// The same interfaces, in the same order, described for a person; the open
+// check is left to the caller (ListHidInterfaceInfo).
+std::vector<HidInterfaceInfo> DescribeHidrawInterfaces();
+std::vector<HidInterfaceInfo> DescribeSimInterfaces();
 
 // Registers the backends' device namespaces with CreateFileW; idempotent.
 void RegisterHidNamespaces();

@@ -1,15 +1,18 @@
 // Writes PNG screenshots of the main dialog and the About box (offscreen
 // grabs, client area only: there is no window manager to draw a frame) to
-// the build tree's screenshots/ folder, for people to look at.
+// the build tree's screenshots/ folder, for people to look at. The echo shot
+// is the one in README: the --simulate device, one report sent and back.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
 
+#include "app/simulated_device.h"
 #include "device/device_connection.h"
 #include "platform/ui/ui_testing.h"
 #include "platform/win32/synch.h"
+#include "tests/ui/exchange_fixture.h"
 #include "ui/about_dlg.h"
 #include "ui/corvel_dlg.h"
 
@@ -33,6 +36,31 @@ TEST(Screenshots, MainDialogAndAboutBox) {
   });
   CloseHandle(g_DeviceConnection.ovWrite.hEvent);
   g_DeviceConnection.ovWrite.hEvent = nullptr;
+}
+
+using ScreenshotOfEcho = exchange_test::ExchangeTest;
+
+// The simulated device answers with its whole 8-byte input report: the 7
+// bytes it got behind report ID 0, padded with a zero, read with a leading 0.
+TEST_F(ScreenshotOfEcho, SimulatedDeviceEchoesTheDefaultExample) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  auto device = AddSimulatedDevice();
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);  // with the default identifiers
+    EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    SetField(dlg, IDC_SEND_TEXT, "0011223344556677");
+    Click(dlg, IDC_SEND);
+    ASSERT_TRUE(WaitForLines(dlg, 1));
+    ProcessEventsFor(20);
+    EXPECT_EQ(ReceiveLines(dlg), QStringList{"[1] ----->001122334455667700"});
+    EXPECT_TRUE(WidgetFromHandle(dlg.m_hWnd)
+                    ->grab()
+                    .save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/main_dialog_echo.png")));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(device->WrittenReports(),
+            (std::vector<std::vector<BYTE>>{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}}));
 }
 
 }  // namespace

@@ -108,6 +108,25 @@ std::vector<std::u16string> ListHidrawInterfaces() {
   return paths;
 }
 
+std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
+  const hidraw::Roots roots = hidraw::CurrentRoots();
+  std::vector<HidInterfaceInfo> infos;
+  if (!roots.enabled) return infos;
+  for (const auto& node : hidraw::ListHidrawNodes(roots.sys, roots.dev)) {
+    const hidraw::HidUevent uevent = hidraw::ReadHidUevent(node.hidDevice);
+    HidInterfaceInfo info;
+    info.path = node.devNode;
+    info.identityKnown = uevent.valid;
+    info.vendorId = uevent.vendorId;
+    info.productId = uevent.productId;
+    info.versionNumber = hidraw::VersionNumberOf(node.hidDevice);
+    info.bus = uevent.valid ? hidraw::BusName(uevent.bus) : "";
+    info.productName = uevent.name;
+    infos.push_back(std::move(info));
+  }
+  return infos;
+}
+
 void RegisterHidrawNamespace() { win32::RegisterFileNamespace({hidraw::Claims, hidraw::Open}); }
 
 }  // namespace corvel::hid

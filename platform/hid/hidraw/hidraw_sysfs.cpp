@@ -1,6 +1,9 @@
 #include "platform/hid/hidraw/hidraw_sysfs.h"
 
+#include <linux/input.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -63,6 +66,60 @@ WORD VersionNumberOf(const std::string& hidDevice) {
     if (auto v = ReadHexWord(it->path() / "id" / "version")) return *v;
   }
   return 0;
+}
+
+HidUevent ReadHidUevent(const std::string& hidDevice) {
+  HidUevent result;
+  if (hidDevice.empty()) return result;
+  std::ifstream in(fs::path(hidDevice) / "uevent");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("HID_ID=")) {
+      unsigned bus = 0;
+      unsigned long vendor = 0, product = 0;
+      char end = 0;
+      // The kernel prints the 32-bit fields; the ioctl hands over their low
+      // 16 bits, and so does this.
+      if (std::sscanf(line.c_str() + 7, "%x:%lx:%lx%c", &bus, &vendor, &product, &end) == 3) {
+        result.valid = true;
+        result.bus = bus;
+        result.vendorId = static_cast<WORD>(vendor);
+        result.productId = static_cast<WORD>(product);
+      }
+    } else if (line.starts_with("HID_NAME=")) {
+      result.name = line.substr(9);
+    }
+  }
+  return result;
+}
+
+std::string BusName(unsigned bus) {
+  switch (bus) {
+    case BUS_USB:
+      return "USB";
+    case BUS_BLUETOOTH:
+      return "Bluetooth";
+    case BUS_VIRTUAL:
+      return "virtual";
+    case BUS_I2C:
+      return "I2C";
+    case BUS_SPI:
+      return "SPI";
+    case BUS_HOST:
+      return "host";
+    case BUS_PCI:
+      return "PCI";
+    case BUS_RS232:
+      return "serial";
+    case BUS_INTEL_ISHTP:
+      return "ISH";
+    case BUS_AMD_SFH:
+      return "SFH";
+    default: {
+      char text[16];
+      std::snprintf(text, sizeof text, "bus 0x%02x", bus);
+      return text;
+    }
+  }
 }
 
 }  // namespace corvel::hid::hidraw

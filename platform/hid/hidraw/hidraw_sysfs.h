@@ -30,4 +30,20 @@ std::string HidDeviceOfNode(const std::string& sysRoot, const std::string& name)
 // under hidDevice; else 0. All values are read as hexadecimal.
 WORD VersionNumberOf(const std::string& hidDevice);
 
+// What the HID device's uevent file says of it: HID_ID
+// ("0003:00000483:00005750": bus, vendor, product, as HIDIOCGRAWINFO gives
+// them) and HID_NAME. valid is false when HID_ID is missing or malformed.
+struct HidUevent {
+  bool valid = false;
+  unsigned bus = 0;
+  WORD vendorId = 0;
+  WORD productId = 0;
+  std::string name;
+};
+HidUevent ReadHidUevent(const std::string& hidDevice);
+
+// The bus's usual name ("USB", "Bluetooth", "I2C", ...), "bus 0xNN" for the
+// rare ones.
+std::string BusName(unsigned bus);
+
 }  // namespace corvel::hid::hidraw

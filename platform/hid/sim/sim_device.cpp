@@ -120,11 +120,10 @@ void SimDevice::TakeWriteLocked(const std::vector<BYTE>& report) {
   if (!m_config.echo) return;
   // The device sees what usbhid sends: an unnumbered device's leading 0 is
   // not sent.
-  if (!m_config.numbered && !report.empty() && report[0] == 0) {
-    EmitLocked(std::vector<BYTE>(report.begin() + 1, report.end()));
-  } else {
-    EmitLocked(report);
-  }
+  std::vector<BYTE> answer = report;
+  if (!m_config.numbered && !answer.empty() && answer[0] == 0) answer.erase(answer.begin());
+  answer.resize(m_config.inputReportLength, 0);
+  EmitLocked(answer);
 }
 
 void SimDevice::EmitInputReport(const std::vector<BYTE>& report) {
@@ -255,6 +254,24 @@ std::vector<std::u16string> ListSimInterfaces() {
   std::vector<std::u16string> paths;
   for (const auto& d : r.devices) paths.push_back(d->Path());
   return paths;
+}
+
+std::vector<HidInterfaceInfo> DescribeSimInterfaces() {
+  sim::Registry& r = sim::Devices();
+  std::lock_guard lock(r.mutex);
+  std::vector<HidInterfaceInfo> infos;
+  for (const auto& d : r.devices) {
+    HidInterfaceInfo info;
+    info.path = CString(d->Path()).ToUtf8();
+    info.identityKnown = true;
+    info.vendorId = d->Config().vendorId;
+    info.productId = d->Config().productId;
+    info.versionNumber = d->Config().versionNumber;
+    info.bus = "simulated";
+    info.productName = d->Config().productName;
+    infos.push_back(std::move(info));
+  }
+  return infos;
 }
 
 void RegisterSimNamespace() {

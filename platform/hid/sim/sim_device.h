@@ -57,8 +57,12 @@ struct SimDeviceConfig {
   bool refuseWriteOpen = false;
   bool refuseReadOpen = false;
   bool failAttributes = false;  // HidD_GetAttributes fails with ERROR_GEN_FAILURE
-  bool echo = false;            // each output report taken comes back as an input report
-  bool stallWrites = false;     // writes stay pending until SetStalled(false)
+  // Each output report taken comes back as an input report, as a device
+  // answers: inputReportLength long, cut or padded with zeros (numbered: the
+  // output report's ID first).
+  bool echo = false;
+  bool stallWrites = false;                          // writes stay pending until SetStalled(false)
+  std::string productName = "simulated HID device";  // for device lists only
   // Unread reports kept per open read handle; the kernel's limit by default.
   std::size_t inputQueueLimit = kInputQueueLimit;
 };

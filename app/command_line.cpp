@@ -1,0 +1,53 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine result;
+  bool help = false, version = false, list = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else if (arg == "--list") {
+      list = true;
+    } else if (arg == "--simulate") {
+      result.simulate = true;
+    } else {
+      result.action = CommandLine::Action::kError;
+      result.error = arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
+                                          : "unexpected argument '" + std::string(arg) + "'";
+      return result;
+    }
+  }
+  if (help) {
+    result.action = CommandLine::Action::kHelp;
+  } else if (version) {
+    result.action = CommandLine::Action::kVersion;
+  } else if (list) {
+    result.action = CommandLine::Action::kListDevices;
+  }
+  return result;
+}
+
+std::string UsageText() {
+  return "Usage: corvel [--simulate] [--list]\n"
+         "       corvel --help | --version\n"
+         "\n"
+         "USB HID test tool: opens the HID device whose vendor ID, product ID and\n"
+         "version number are typed in the dialog (UID:, PID:, PVN:), sends output\n"
+         "reports and shows the input reports it receives.\n"
+         "\n"
+         "  (no option)  open the dialog\n"
+         "  --simulate   add a simulated device first: 0483 / 5750 / 0200, 8-byte\n"
+         "               reports without report IDs, every output report echoed\n"
+         "  --list       print the present HID interfaces and exit: node, UID, PID,\n"
+         "               PVN (as typed in the dialog), bus, whether this user may\n"
+         "               open it, product name; with --simulate the simulated one too\n"
+         "  --version    print the version and exit\n"
+         "  --help, -h   print this text and exit\n"
+         "\n"
+         "Exit codes: 0 done, 1 no display for the dialog, 2 bad command line.\n";
+}

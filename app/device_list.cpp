@@ -1,0 +1,93 @@
+#include "app/device_list.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/win32/win32_error.h"
+
+using corvel::hid::HidInterfaceInfo;
+using corvel::hid::OpenCheck;
+
+namespace {
+
+std::string Hex4(bool known, WORD value) {
+  if (!known) return "????";
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+std::string Pad(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string DescribeOpenCheck(const HidInterfaceInfo& info) {
+  switch (info.open) {
+    case OpenCheck::kOpens:
+      return "ok";
+    case OpenCheck::kPermissionDenied:
+      return "permission denied";
+    case OpenCheck::kBusy:
+      return "busy (in use)";
+    case OpenCheck::kNoNode:
+      return "no device node";
+    case OpenCheck::kFailed:
+      break;
+  }
+  if (info.openError == ERROR_DEVICE_NOT_CONNECTED) return "device gone";
+  return "cannot open (error " + std::to_string(info.openError) + ")";
+}
+
+std::string FormatDeviceList(const std::vector<HidInterfaceInfo>& interfaces) {
+  if (interfaces.empty()) {
+    return "No HID interface present. Is the device plugged in? "
+           "(corvel --simulate adds a simulated one.)\n";
+  }
+  struct Row {
+    std::string node, uid, pid, pvn, bus, open, product;
+  };
+  std::vector<Row> rows{{"NODE", "UID", "PID", "PVN", "BUS", "OPEN", "PRODUCT"}};
+  for (const auto& i : interfaces) {
+    rows.push_back({i.path, Hex4(i.identityKnown, i.vendorId), Hex4(i.identityKnown, i.productId),
+                    Hex4(i.identityKnown, i.versionNumber), i.bus.empty() ? "?" : i.bus,
+                    DescribeOpenCheck(i), i.productName});
+  }
+  std::size_t nodeWidth = 0, busWidth = 0, openWidth = 0;
+  for (const Row& r : rows) {
+    nodeWidth = std::max(nodeWidth, r.node.size());
+    busWidth = std::max(busWidth, r.bus.size());
+    openWidth = std::max(openWidth, r.open.size());
+  }
+  std::string out;
+  for (const Row& r : rows) {
+    std::string line = Pad(r.node, nodeWidth) + "  " + Pad(r.uid, 4) + "  " + Pad(r.pid, 4) + "  " +
+                       Pad(r.pvn, 4) + "  " + Pad(r.bus, busWidth) + "  " + Pad(r.open, openWidth) +
+                       "  " + r.product;
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+
+  const auto count = [&](OpenCheck c) {
+    return std::count_if(interfaces.begin(), interfaces.end(),
+                         [c](const HidInterfaceInfo& i) { return i.open == c; });
+  };
+  out += std::to_string(interfaces.size()) + " HID interface(s), " +
+         std::to_string(count(OpenCheck::kOpens)) + " this user may open.\n";
+  if (count(OpenCheck::kPermissionDenied) > 0) {
+    out +=
+        "permission denied: the device node is not open to this user. Install the udev\n"
+        "  rule 70-corvel-hidraw.rules (README, \"Permissions\") and replug the device.\n";
+  }
+  if (count(OpenCheck::kBusy) > 0) {
+    out += "busy: another handle holds the device; close the other program first.\n";
+  }
+  if (count(OpenCheck::kNoNode) > 0) {
+    out +=
+        "no device node: the kernel lists the interface but /dev has no node for it\n"
+        "  (is udev running? in a container, pass the /dev/hidraw* nodes in).\n";
+  }
+  return out;
+}

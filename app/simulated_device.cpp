@@ -1,0 +1,14 @@
+#include "app/simulated_device.h"
+
+std::shared_ptr<corvel::hid::sim::SimDevice> AddSimulatedDevice() {
+  corvel::hid::sim::SimDeviceConfig config;
+  config.vendorId = 0x0483;
+  config.productId = 0x5750;
+  config.versionNumber = 0x0200;
+  config.numbered = false;
+  config.inputReportLength = 8;
+  config.outputReportLength = 8;
+  config.echo = true;
+  config.productName = "corvel simulated echo device";
+  return corvel::hid::sim::SimDevice::Add(config);
+}

@@ -1,0 +1,51 @@
+#include "platform/hid/hid_inventory.h"
+
+#include "platform/hid/hid_backend.h"
+#include "platform/win32/cstring.h"
+#include "platform/win32/fileapi.h"
+#include "platform/win32/synch.h"
+#include "platform/win32/win32_error.h"
+
+namespace corvel::hid {
+namespace {
+
+// The device search's own first step, so "opens" here means the search
+// gets past it.
+void CheckProbeOpen(HidInterfaceInfo& info) {
+  const std::u16string path = CString::FromUtf8(info.path).str();
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    info.open = OpenCheck::kOpens;
+    info.openError = ERROR_SUCCESS;
+    return;
+  }
+  info.openError = GetLastError();
+  switch (info.openError) {
+    case ERROR_ACCESS_DENIED:
+      info.open = OpenCheck::kPermissionDenied;
+      break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+      info.open = OpenCheck::kBusy;
+      break;
+    case ERROR_FILE_NOT_FOUND:
+      info.open = OpenCheck::kNoNode;
+      break;
+    default:
+      info.open = OpenCheck::kFailed;
+  }
+}
+
+}  // namespace
+
+std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
+  RegisterHidNamespaces();
+  std::vector<HidInterfaceInfo> all = DescribeHidrawInterfaces();
+  for (auto& info : DescribeSimInterfaces()) all.push_back(std::move(info));
+  for (auto& info : all) CheckProbeOpen(info);
+  return all;
+}
+
+}  // namespace corvel::hid

@@ -1,0 +1,43 @@
+// Backend extension for listing devices to a person (corvel --list): what
+// SetupAPI/HID.DLL do not tell, the bus, the product name and whether this
+// user may open the interface, and why not.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/windows_types.h"
+
+namespace corvel::hid {
+
+// How the program's probe open (GENERIC_READ | GENERIC_WRITE, share 0) of
+// the interface fares.
+enum class OpenCheck {
+  kOpens,
+  kPermissionDenied,  // ERROR_ACCESS_DENIED: the node's mode or owner
+  kBusy,              // ERROR_SHARING_VIOLATION or ERROR_BUSY
+  kNoNode,            // ERROR_FILE_NOT_FOUND: listed in sysfs, no node under /dev
+  kFailed,            // anything else; see openError
+};
+
+struct HidInterfaceInfo {
+  std::string path;  // the device path as SetupDiGetDeviceInterfaceDetailW gives it, UTF-8
+  // The identity the device search compares: from sysfs for hidraw (the
+  // same values HIDIOCGRAWINFO gives, readable without opening the node).
+  bool identityKnown = false;
+  WORD vendorId = 0;
+  WORD productId = 0;
+  WORD versionNumber = 0;
+  std::string bus;          // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
+  std::string productName;  // "" if the device gives none
+  OpenCheck open = OpenCheck::kFailed;
+  DWORD openError = 0;  // the probe's GetLastError() when it failed
+};
+
+// The present HID interfaces in the order SetupDiGetClassDevsW lists them
+// (hidraw first, then simulated). Each is opened once with the probe's
+// arguments and closed again at once; nothing is read or written. Reads
+// sysfs; blocks only for those opens.
+std::vector<HidInterfaceInfo> ListHidInterfaceInfo();
+
+}  // namespace corvel::hid

@@ -1,0 +1,58 @@
+// The command line: which action each argument list asks for, and that
+// anything unknown is an error whatever else is given.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, EachArgumentListGivesItsAction) {
+  struct Row {
+    std::vector<const char*> args;  // after the program's name
+    Action action;
+    bool simulate;
+    const char* error;
+  } rows[] = {
+      {{}, Action::kRunDialog, false, ""},  // no options: the dialog, as ever
+      {{"--simulate"}, Action::kRunDialog, true, ""},
+      {{"--list"}, Action::kListDevices, false, ""},
+      {{"--list", "--simulate"}, Action::kListDevices, true, ""},
+      {{"--simulate", "--list"}, Action::kListDevices, true, ""},
+      {{"--version"}, Action::kVersion, false, ""},
+      {{"--list", "--version"}, Action::kVersion, false, ""},
+      {{"-h"}, Action::kHelp, false, ""},
+      {{"--version", "--help"}, Action::kHelp, false, ""},
+      // Bad input: an error even next to --help, and named as typed.
+      {{"--bogus"}, Action::kError, false, "unknown option '--bogus'"},
+      {{"--help", "--lis"}, Action::kError, false, "unknown option '--lis'"},
+      {{"-simulate"}, Action::kError, false, "unknown option '-simulate'"},
+      {{"--list=all"}, Action::kError, false, "unknown option '--list=all'"},
+      {{"hidraw0"}, Action::kError, false, "unexpected argument 'hidraw0'"},
+      {{""}, Action::kError, false, "unexpected argument ''"},
+      // Qt's own options are not taken: the program has none but these.
+      {{"-platform", "offscreen"}, Action::kError, false, "unknown option '-platform'"},
+  };
+  for (const Row& r : rows) {
+    std::vector<const char*> argv{"corvel"};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    SCOPED_TRACE(testing::PrintToString(r.args));
+    const CommandLine cmd = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cmd.action, r.action);
+    EXPECT_EQ(cmd.simulate, r.simulate);
+    EXPECT_EQ(cmd.error, r.error);
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+  const std::string help = UsageText();
+  for (const char* option : {"--simulate", "--list", "--version", "--help"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.back(), '\n');
+}
+
+}  // namespace
