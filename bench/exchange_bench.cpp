@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -49,6 +50,7 @@ struct RunStats {
   std::uint64_t outOfOrder = 0;
   std::uint64_t lostLines = 0;  // reports the queue told as lost
   std::uint32_t nextSequence = 0;
+  std::int64_t firstEmittedNs = 0;
   std::int64_t lastEmittedNs = 0;
   std::int64_t maxEmitGapNs = 0;  // the emitter's own longest pause
   std::vector<double> latencyUs;
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
         if (stats.lastEmittedNs != 0)
           stats.maxEmitGapNs =
               std::max(stats.maxEmitGapNs, emitted.emittedNs - stats.lastEmittedNs);
+        if (stats.firstEmittedNs == 0) stats.firstEmittedNs = emitted.emittedNs;
         stats.lastEmittedNs = emitted.emittedNs;
         stats.nextSequence = emitted.sequence + 1;
       }
@@ -117,8 +120,9 @@ int main(int argc, char** argv) {
       "receive road: simulated device -> reader -> queue (limit %zu) -> timer -> receive area\n",
       kRecvQueueCapacity);
   const auto header = [] {
-    std::printf("%8s %9s %9s %8s %9s %9s %9s %7s %9s %9s %8s\n", "rate/s", "emitted", "shown",
-                "shown%", "p50 us", "p99 us", "max us", "CPU%", "devDrop", "queueHW", "RSS MB");
+    std::printf("%8s %8s %9s %9s %8s %9s %9s %9s %7s %9s %9s %8s\n", "rate/s", "actual", "emitted",
+                "shown", "shown%", "p50 us", "p99 us", "max us", "CPU%", "devDrop", "queueHW",
+                "RSS MB");
   };
   std::shared_ptr<SimDevice> device;
   uitest::RunModal(dlg, [&](CDialog&) {
@@ -154,16 +158,20 @@ int main(int argc, char** argv) {
         device->StopEmitting();
         const double cpu = CpuSeconds() - cpuBefore;
         const std::uint64_t emitted = count;
-        std::printf("%8.0f %9llu %9llu %7.2f%% %9.0f %9.0f %9.0f %6.1f%% %9llu %9zu %8.1f\n", rate,
-                    static_cast<unsigned long long>(emitted),
-                    static_cast<unsigned long long>(stats.shown), 100.0 * stats.shown / emitted,
-                    Percentile(stats.latencyUs, 0.50), Percentile(stats.latencyUs, 0.99),
-                    stats.latencyUs.empty()
-                        ? 0.0
-                        : *std::max_element(stats.latencyUs.begin(), stats.latencyUs.end()),
-                    100.0 * cpu / wall,
-                    static_cast<unsigned long long>(device->DroppedInputReports() - droppedBefore),
-                    g_DeviceConnection.RecvQueue.HighWater(), PeakRssKb() / 1024.0);
+        std::printf(
+            "%8.0f %8.0f %9llu %9llu %7.3f%% %9.0f %9.0f %9.0f %6.1f%% %9llu %9zu %8.1f\n", rate,
+            stats.lastEmittedNs > stats.firstEmittedNs
+                ? (stats.shown - 1) * 1e9 / double(stats.lastEmittedNs - stats.firstEmittedNs)
+                : 0.0,
+            static_cast<unsigned long long>(emitted), static_cast<unsigned long long>(stats.shown),
+            std::floor(100000.0 * stats.shown / emitted) / 1000,  // never rounded up to 100
+            Percentile(stats.latencyUs, 0.50), Percentile(stats.latencyUs, 0.99),
+            stats.latencyUs.empty()
+                ? 0.0
+                : *std::max_element(stats.latencyUs.begin(), stats.latencyUs.end()),
+            100.0 * cpu / wall,
+            static_cast<unsigned long long>(device->DroppedInputReports() - droppedBefore),
+            g_DeviceConnection.RecvQueue.HighWater(), PeakRssKb() / 1024.0);
         std::printf("         longest pause of the emitter between two reports: %.0f us\n",
                     stats.maxEmitGapNs / 1e3);
         if (stats.outOfOrder != 0 || stats.lostLines != 0)

@@ -143,19 +143,25 @@ bool SimDevice::StartEmitting(double reportsPerSecond, std::uint64_t count) {
   return true;
 }
 
+namespace {
+constexpr int kMaxCatchUp = 8;
+}  // namespace
+
 void SimDevice::EmitLoop(double reportsPerSecond, std::uint64_t count) {
   using Clock = std::chrono::steady_clock;
   const std::chrono::duration<double> period(1.0 / reportsPerSecond);
   const DWORD idBytes = m_config.numbered ? 1 : 0;
   std::vector<BYTE> report(m_config.inputReportLength, 0);
   if (m_config.numbered) report[0] = m_config.reportId;
-  const auto start = Clock::now();
+  const auto step = std::chrono::duration_cast<Clock::duration>(period);
+  auto due = Clock::now();
   std::unique_lock lock(m_mutex);
   for (std::uint64_t i = 0; count == 0 || i < count; ++i) {
-    // Deadlines from the start, not from the last wake-up: late wake-ups
-    // emit the reports that are due at once and the rate holds on average.
-    const auto due = start + std::chrono::duration_cast<Clock::duration>(period * double(i));
     if (m_emitterStop.wait_until(lock, due, [this] { return m_stopEmitting; })) return;
+    // The next slot is one period after this one. A late wake-up catches up
+    // at most kMaxCatchUp slots at once, as a bus that serves a few
+    // transactions per frame; slots missed beyond that are gone.
+    due = std::max(due + step, Clock::now() - kMaxCatchUp * step);
     if (!m_present) return;
     const auto sequence = static_cast<std::uint32_t>(i);
     const std::int64_t ns = NowNs();

@@ -92,10 +92,12 @@ class SimDevice {
   // first), to every open read handle. Never blocks on a reader.
   void EmitInputReport(const std::vector<BYTE>& report);
 
-  // Starts a thread that emits reports at the given rate (absolute deadlines,
-  // so the average rate holds when a wake-up comes late), until count reports
-  // (0: no limit) or StopEmitting. False when the rate is not above 0, an
-  // emitter runs, or inputReportLength has no room for the payload.
+  // Starts a thread that emits reports at the given rate, until count reports
+  // (0: no limit) or StopEmitting. Paced as a bus paces a device: a late
+  // wake-up of the emitter catches up a few reports at once (8 at most), and
+  // delays the rest instead of bursting them all out (a long burst would
+  // overrun a reader's queue where a real device could not). False when the rate is not
+  // above 0, an emitter runs, or inputReportLength has no room for the payload.
   bool StartEmitting(double reportsPerSecond, std::uint64_t count = 0);
   void StopEmitting();  // waits for the emitter thread to end
   std::uint64_t EmittedCount() const;
