@@ -101,11 +101,7 @@ int main(int argc, char** argv) {
       stats.latencyUs.push_back(duration<double, std::micro>(now - r.completedAt).count());
       corvel::hid::sim::EmittedReport emitted;
       if (DecodeEmittedReport(r.bytes, r.dwCount, &emitted)) {
-        if (emitted.sequence != stats.nextSequence) {
-          ++stats.outOfOrder;
-          if (std::getenv("BENCH_GAPS"))
-            std::printf("gap before %u (expected %u)\n", emitted.sequence, stats.nextSequence);
-        }
+        if (emitted.sequence != stats.nextSequence) ++stats.outOfOrder;
         if (stats.lastEmittedNs != 0)
           stats.maxEmitGapNs =
               std::max(stats.maxEmitGapNs, emitted.emittedNs - stats.lastEmittedNs);

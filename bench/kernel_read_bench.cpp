@@ -115,7 +115,7 @@ Tally ReaderPath(HANDLE hRead, const std::atomic<bool>& sending, unsigned long l
     for (;;) {
       ResetEvent(ov.hEvent);
       std::memset(buf, 0, sizeof buf);
-      ReadFile(hRead, buf, 9, nullptr, &ov);
+      ReadFile(hRead, buf, sizeof buf, nullptr, &ov);  // as the program reads
       const DWORD w = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
       if (w == WAIT_OBJECT_0 + 1) break;
       if (w != WAIT_OBJECT_0) continue;

@@ -13,8 +13,6 @@ namespace {
 // A read still in flight when the reader ends would go on writing into
 // ReadBuffer and ovRead after the thread is gone; end it and wait for it.
 void CancelPendingRead(DeviceConnection& c) {
-  if (c.hRead == INVALID_HANDLE_VALUE) return;
-  if (WaitForSingleObject(c.ovRead.hEvent, 0) == WAIT_OBJECT_0) return;
   // Fails with ERROR_NOT_FOUND when the read has just completed; its event is
   // then set, and the wait below returns at once either way.
   CancelIoEx(c.hRead, &c.ovRead);

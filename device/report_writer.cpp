@@ -33,8 +33,6 @@ BOOL WriteReport(const BYTE* bytes, DWORD count) {
   }
 
   std::memcpy(c.WriteBuffer, bytes, count);
-  c.ovWrite.Offset = 0;
-  c.ovWrite.OffsetHigh = 0;
   if (WriteFile(c.hWrite, c.WriteBuffer, count, nullptr, &c.ovWrite)) return TRUE;
   c.bWritePending = GetLastError() == ERROR_IO_PENDING;
   if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) == WAIT_OBJECT_0)

@@ -38,19 +38,19 @@ void CCorvelDlg::OnOpenDevice() {
   MessageBox(u"设备打开成功");
 }
 
-void CCorvelDlg::StopReader() {
+// Every way out of Open: the flag first, so the reader starts no read once it
+// has seen it; then the reader's end; only then the handles it used.
+void CCorvelDlg::ReleaseDevice() {
   DeviceConnection& c = g_DeviceConnection;
-  if (c.hStopEvent == nullptr) return;
-  SetEvent(c.hStopEvent);
-  WaitForSingleObject(c.pReadThread->m_hThread, INFINITE);
-  delete c.pReadThread;
-  c.pReadThread = nullptr;
-  CloseHandle(c.hStopEvent);
-  c.hStopEvent = nullptr;
-}
-
-void CCorvelDlg::CloseDeviceHandles() {
-  DeviceConnection& c = g_DeviceConnection;
+  c.bDeviceOpen = 0;
+  if (c.hStopEvent != nullptr) {
+    SetEvent(c.hStopEvent);
+    WaitForSingleObject(c.pReadThread->m_hThread, INFINITE);
+    delete c.pReadThread;
+    c.pReadThread = nullptr;
+    CloseHandle(c.hStopEvent);
+    c.hStopEvent = nullptr;
+  }
   if (c.hRead != INVALID_HANDLE_VALUE) CloseHandle(c.hRead);
   c.hRead = INVALID_HANDLE_VALUE;
   if (c.hWrite != INVALID_HANDLE_VALUE) CloseHandle(c.hWrite);
@@ -60,9 +60,7 @@ void CCorvelDlg::CloseDeviceHandles() {
 }
 
 void CCorvelDlg::OnCloseDevice() {
-  g_DeviceConnection.bDeviceOpen = 0;
-  StopReader();
-  CloseDeviceHandles();
+  ReleaseDevice();
 
   GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(TRUE);
   GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(FALSE);
@@ -75,17 +73,13 @@ void CCorvelDlg::OnCloseDevice() {
 void CCorvelDlg::OnExit() { PostMessage(WM_CLOSE, 0, 0); }
 
 void CCorvelDlg::OnClose() {
-  g_DeviceConnection.bDeviceOpen = 0;
-  StopReader();
-  CloseDeviceHandles();
+  ReleaseDevice();
   CDialog::OnClose();
 }
 
 // Enter and Esc end the dialog without OnClose; the reader must still be
 // gone before the window is, or it would arm a timer on a dead window.
 void CCorvelDlg::OnDestroy() {
-  g_DeviceConnection.bDeviceOpen = 0;
-  StopReader();
-  CloseDeviceHandles();
+  ReleaseDevice();  // nothing left to do after OnClose
   CDialog::OnDestroy();
 }

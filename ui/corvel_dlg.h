@@ -52,16 +52,14 @@ class CCorvelDlg : public CDialog {
   afx_msg void OnExit();
   afx_msg void OnDestroy();
 
+  DECLARE_MESSAGE_MAP()
+
  private:
-  // Signals the reader to stop and waits for its end; nothing without one.
-  void StopReader();
-  // Closes whichever device handles are open.
-  void CloseDeviceHandles();
+  // Ends the connection, whatever of it exists: stops and waits for the
+  // reader, then closes the device handles.
+  void ReleaseDevice();
 
   // The last batch taken from the receive queue; reused, so steady traffic
   // allocates nothing.
   ReceivedBatch m_recvBatch;
-
- protected:
-  DECLARE_MESSAGE_MAP()
 };

@@ -95,14 +95,14 @@ std::set<GadgetDevice*> g_live;  // the test thread's devices not yet removed
 
 class GadgetDevice final : public RigDevice {
  public:
-  GadgetDevice(const RigDeviceSpec& spec, int serial)
-      : m_spec(spec), m_name("rig" + std::to_string(serial)) {
+  GadgetDevice(const RigDeviceSpec& wanted, int serial)
+      : m_wanted(wanted), m_name("rig" + std::to_string(serial)) {
     kgadget::GadgetSpec g{m_name,
-                          spec.vendorId,
-                          spec.productId,
-                          spec.versionNumber,
-                          spec.inputReportLength,
-                          ReportDescriptor(spec.numbered, spec.inputReportLength)};
+                          wanted.vendorId,
+                          wanted.productId,
+                          wanted.versionNumber,
+                          wanted.inputReportLength,
+                          ReportDescriptor(wanted.numbered, wanted.inputReportLength)};
     const std::string udc = NextUdc();
     m_hidg = kgadget::CreateGadget(g, udc);
     g_live.insert(this);
@@ -112,7 +112,7 @@ class GadgetDevice final : public RigDevice {
     m_host = OpenOrThrow(m_hidraw, O_RDWR | O_NONBLOCK);
     m_dev = OpenOrThrow(m_hidg, O_RDWR | O_NONBLOCK);
     // Root opens any node: the process itself becomes a user that may not.
-    if (spec.denyAccess && ::seteuid(kNobody) != 0)
+    if (wanted.denyAccess && ::seteuid(kNobody) != 0)
       throw std::runtime_error(std::string("seteuid: ") + std::strerror(errno));
   }
   ~GadgetDevice() override { Remove(); }
@@ -148,7 +148,7 @@ class GadgetDevice final : public RigDevice {
     DrainOutputReports();
     // The gadget queues four output reports, then takes no more until its
     // node is read: fill its queue, so the next host write blocks in the kernel.
-    const std::vector<BYTE> filler = {static_cast<BYTE>(m_spec.numbered ? 1 : 0), 0xEE};
+    const std::vector<BYTE> filler = {static_cast<BYTE>(m_wanted.numbered ? 1 : 0), 0xEE};
     for (int i = 0; i < 4; ++i) {
       if (::write(m_host, filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
         throw std::runtime_error("filling the gadget's queue: " +
@@ -187,7 +187,7 @@ class GadgetDevice final : public RigDevice {
     }
   }
 
-  const RigDeviceSpec m_spec;
+  const RigDeviceSpec m_wanted;
   const std::string m_name;
   std::string m_hidg;
   std::string m_hidraw;
@@ -204,8 +204,8 @@ class GadgetRig final : public HidRig {
   }
   ~GadgetRig() override { RemoveAll(); }
   std::string Name() const override { return "gadget"; }
-  std::unique_ptr<RigDevice> Add(const RigDeviceSpec& spec) override {
-    return std::make_unique<GadgetDevice>(spec, m_serial++);
+  std::unique_ptr<RigDevice> Add(const RigDeviceSpec& wanted) override {
+    return std::make_unique<GadgetDevice>(wanted, m_serial++);
   }
   void RemoveAll() override {
     while (!g_live.empty()) (*g_live.begin())->Remove();

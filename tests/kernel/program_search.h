@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/hid/hidsdi.h"
-#include "platform/hid/setupapi.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/synch.h"
 #include "tests/platform/hid/hid_client.h"
@@ -22,20 +21,7 @@ struct SearchResult {
 };
 
 inline void FindAndOpen(WORD vid, WORD pid, WORD version, SearchResult* out) {
-  GUID guid;
-  HidD_GetHidGuid(&guid);
-  HDEVINFO list =
-      SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-  SP_DEVICE_INTERFACE_DATA data{};
-  data.cbSize = kDeviceInterfaceDataSize32;
-  for (DWORD i = 0; SetupDiEnumDeviceInterfaces(list, nullptr, &guid, i, &data); ++i) {
-    DWORD size = 0;
-    SetupDiGetDeviceInterfaceDetailW(list, &data, nullptr, 0, &size, nullptr);
-    std::vector<BYTE> block(size);
-    auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(block.data());
-    detail->cbSize = kDeviceInterfaceDetailDataSize32;
-    if (!SetupDiGetDeviceInterfaceDetailW(list, &data, detail, size, nullptr, nullptr)) continue;
-    const std::u16string path = detail->DevicePath;
+  for (const std::u16string& path : hid::testing::EnumerateHidPaths()) {
     HANDLE probe = hid::testing::OpenProbe(path);
     if (probe == INVALID_HANDLE_VALUE) {
       out->probeFailures.push_back(GetLastError());
@@ -50,12 +36,11 @@ inline void FindAndOpen(WORD vid, WORD pid, WORD version, SearchResult* out) {
     out->hRead.h = hid::testing::OpenShared(path, GENERIC_READ);
     if (out->hWrite.valid() && out->hRead.valid()) {
       out->path = path;
-      break;
+      return;
     }
     out->hWrite.Close();
     out->hRead.Close();
   }
-  SetupDiDestroyDeviceInfoList(list);
 }
 
 }  // namespace corvel::kernel_cases

@@ -47,17 +47,17 @@ std::string HidgNode(const fs::path& function) {
 
 }  // namespace
 
-std::string CreateGadget(const GadgetSpec& spec, const std::string& udc) {
-  const fs::path g = kGadgetRoot / spec.name;
+std::string CreateGadget(const GadgetSpec& gadget, const std::string& udc) {
+  const fs::path g = kGadgetRoot / gadget.name;
   fs::create_directory(g);
-  WriteFile(g / "idVendor", Hex4(spec.vid));
-  WriteFile(g / "idProduct", Hex4(spec.pid));
-  WriteFile(g / "bcdDevice", Hex4(spec.bcd));
+  WriteFile(g / "idVendor", Hex4(gadget.vid));
+  WriteFile(g / "idProduct", Hex4(gadget.pid));
+  WriteFile(g / "bcdDevice", Hex4(gadget.bcd));
   WriteFile(g / "bcdUSB", "0x0200");
   fs::create_directories(g / "strings/0x409");
   WriteFile(g / "strings/0x409/manufacturer", "corvel tests");
-  WriteFile(g / "strings/0x409/product", spec.name);
-  WriteFile(g / "strings/0x409/serialnumber", spec.name);
+  WriteFile(g / "strings/0x409/product", gadget.name);
+  WriteFile(g / "strings/0x409/serialnumber", gadget.name);
   const fs::path c = g / "configs/c.1";
   fs::create_directories(c / "strings/0x409");
   WriteFile(c / "strings/0x409/configuration", "hid");
@@ -65,9 +65,9 @@ std::string CreateGadget(const GadgetSpec& spec, const std::string& udc) {
   fs::create_directories(f);
   WriteFile(f / "protocol", "0");
   WriteFile(f / "subclass", "0");
-  WriteFile(f / "report_length", std::to_string(spec.reportLength));
+  WriteFile(f / "report_length", std::to_string(gadget.reportLength));
   WriteFile(f / "report_desc",
-            std::string(spec.reportDescriptor.begin(), spec.reportDescriptor.end()));
+            std::string(gadget.reportDescriptor.begin(), gadget.reportDescriptor.end()));
   if (!fs::exists(c / "hid.0")) fs::create_directory_symlink(f, c / "hid.0");
   WriteFile(g / "UDC", udc);
   return HidgNode(f);

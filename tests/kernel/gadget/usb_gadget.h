@@ -21,7 +21,7 @@ struct GadgetSpec {
 
 // Writes the gadget into configfs and binds it to udc (e.g. "dummy_udc.0").
 // Returns the path of its /dev/hidgN node.
-std::string CreateGadget(const GadgetSpec& spec, const std::string& udc);
+std::string CreateGadget(const GadgetSpec& gadget, const std::string& udc);
 
 // Unbinds (if still bound) and deletes the gadget; missing parts are fine.
 void RemoveGadget(const std::string& name);

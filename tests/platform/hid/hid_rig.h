@@ -40,7 +40,7 @@ class HidRig {
   virtual ~HidRig() = default;
   virtual std::string Name() const = 0;
   // Devices appear in the list in the order they were added.
-  virtual std::unique_ptr<RigDevice> Add(const RigDeviceSpec& spec) = 0;
+  virtual std::unique_ptr<RigDevice> Add(const RigDeviceSpec& wanted) = 0;
   // Every device added is gone; called after each test.
   virtual void RemoveAll() = 0;
 };

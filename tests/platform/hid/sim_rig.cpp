@@ -38,14 +38,14 @@ class SimRig final : public HidRig {
   SimRig() { hidraw::testing::DisableHidraw(); }
   ~SimRig() override { hidraw::testing::RestoreHidrawDefaults(); }
   std::string Name() const override { return "sim"; }
-  std::unique_ptr<RigDevice> Add(const RigDeviceSpec& spec) override {
+  std::unique_ptr<RigDevice> Add(const RigDeviceSpec& wanted) override {
     sim::SimDeviceConfig c;
-    c.vendorId = spec.vendorId;
-    c.productId = spec.productId;
-    c.versionNumber = spec.versionNumber;
-    c.numbered = spec.numbered;
-    c.inputReportLength = spec.inputReportLength;
-    c.refuseProbeOpen = c.refuseWriteOpen = c.refuseReadOpen = spec.denyAccess;
+    c.vendorId = wanted.vendorId;
+    c.productId = wanted.productId;
+    c.versionNumber = wanted.versionNumber;
+    c.numbered = wanted.numbered;
+    c.inputReportLength = wanted.inputReportLength;
+    c.refuseProbeOpen = c.refuseWriteOpen = c.refuseReadOpen = wanted.denyAccess;
     return std::make_unique<SimRigDevice>(sim::SimDevice::Add(c));
   }
   void RemoveAll() override { sim::RemoveAllSimDevices(); }
