@@ -1,10 +1,9 @@
 // The program's resources as data: dialog templates, strings, icon, version.
 // Linked as object code (an OBJECT library), so the module registers itself
 // before main() runs.
-#include "platform/ui/resource.h"
-
 #include <iterator>
 
+#include "platform/ui/resource.h"
 #include "platform/ui/win_types.h"
 #include "res/resource.h"
 
@@ -30,7 +29,8 @@ const DialogItemTemplate kMainItems[] = {
     {IDC_STATIC, ControlClass::Button, BS_GROUPBOX, u"", 7, 7, 317, 29},
     {IDC_CLOSE_DEVICE, ControlClass::Button, kButton, u"关闭设备", 257, 15, 50, 14},
     {IDC_RECEIVE, ControlClass::Edit,
-     WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN,
+     WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+         ES_WANTRETURN,
      u"", 7, 70, 317, 88},
     {IDC_STATIC, ControlClass::Static, SS_LEFT, u"数据接收区", 147, 60, 35, 8},
     {IDC_SEND_TEXT, ControlClass::Edit, kIdEdit, u"", 7, 177, 317, 17},
@@ -48,7 +48,8 @@ const DialogItemTemplate kMainItems[] = {
 const DialogItemTemplate kAboutItems[] = {
     {IDC_STATIC, ControlClass::Static, SS_ICON, nullptr, 14, 14, 20, 20, IDR_MAINFRAME},
     {IDC_STATIC, ControlClass::Static, SS_LEFT, u"USB_HID调试助手，1.0 版", 42, 14, 114, 8},
-    {IDOK, ControlClass::Button, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, u"确定", 113, 41, 50, 14},
+    {IDOK, ControlClass::Button, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, u"确定", 113, 41, 50,
+     14},
 };
 
 const DialogTemplate kDialogs[] = {
@@ -56,7 +57,8 @@ const DialogTemplate kDialogs[] = {
      u"关于 HID调试助手", 0, 0, 170, 62, 9, corvel::ui::kShellDlgFace, kAboutItems,
      std::size(kAboutItems)},
     {IDD_CORVEL_DIALOG,
-     DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+     DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
+         WS_MINIMIZEBOX,
      WS_EX_APPWINDOW, u"HID调试助手(Velnor电子)", 0, 0, 331, 233, 9, corvel::ui::kShellDlgFace,
      kMainItems, std::size(kMainItems)},
 };
@@ -67,8 +69,8 @@ const corvel::ui::StringResource kStrings[] = {
 
 // Rendered from icons/corvel.svg at build time (res/CMakeLists.txt).
 const char* const kIcon128[] = {
-    ":/icons/128/16.png", ":/icons/128/20.png", ":/icons/128/24.png",  ":/icons/128/32.png",
-    ":/icons/128/40.png", ":/icons/128/48.png", ":/icons/128/64.png",  ":/icons/128/96.png",
+    ":/icons/128/16.png",  ":/icons/128/20.png",  ":/icons/128/24.png", ":/icons/128/32.png",
+    ":/icons/128/40.png",  ":/icons/128/48.png",  ":/icons/128/64.png", ":/icons/128/96.png",
     ":/icons/128/128.png", ":/icons/128/256.png",
 };
 
@@ -79,7 +81,8 @@ const corvel::ui::IconGroupResource kIcons[] = {
 const corvel::ui::VersionResource kVersion = {{1, 0, 0, 1}, {1, 0, 0, 1}};
 
 const corvel::ui::ResourceModule kModule = {
-    kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), kIcons, std::size(kIcons), &kVersion,
+    kDialogs, std::size(kDialogs), kStrings,  std::size(kStrings),
+    kIcons,   std::size(kIcons),   &kVersion,
 };
 
 [[maybe_unused]] const bool kRegistered = corvel::ui::RegisterResourceModule(&kModule);

@@ -61,8 +61,9 @@ INT_PTR CDialog::DoModal() {
   if (!m_bEnded && rec && rec->widget) {
     QWidget* w = rec->widget;
     QRect area = owner ? owner->frameGeometry()
-                       : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                           : QRect());
+                       : (QGuiApplication::primaryScreen()
+                              ? QGuiApplication::primaryScreen()->availableGeometry()
+                              : QRect());
     if (area.isValid()) w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
     w->show();
     w->activateWindow();
@@ -80,7 +81,8 @@ INT_PTR CDialog::DoModal() {
     m_pLoop = &loop;
     if (ModalHookInstalled()) {
       CDialog* self = this;
-      QMetaObject::invokeMethod(w, [self] { RunModalHook(*self); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          w, [self] { RunModalHook(*self); }, Qt::QueuedConnection);
     }
     if (!m_bEnded) loop.exec(QEventLoop::DialogExec);
     m_pLoop = nullptr;

@@ -31,7 +31,8 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
 
 void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
   DWORD start = 0, end = 0;
-  ::SendMessage(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  ::SendMessage(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                reinterpret_cast<LPARAM>(&end));
   nStartChar = static_cast<int>(start);
   nEndChar = static_cast<int>(end);
 }

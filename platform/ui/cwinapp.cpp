@@ -53,7 +53,8 @@ const WCHAR* AfxGetAppName() {
   if (g_pApp && g_pApp->m_pszAppName) return g_pApp->m_pszAppName;
   static CString name;
   if (name.IsEmpty() && QCoreApplication::instance())
-    name = corvel::ui::FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    name = corvel::ui::FromQString(
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
   return name.GetString();
 }
 

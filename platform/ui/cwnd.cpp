@@ -99,7 +99,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return corvel::ui::DefaultWindowProc(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam); }
+LRESULT CWnd::Default() {
+  return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam);
+}
 
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 void CWnd::OnPaint() { Default(); }
@@ -163,7 +165,8 @@ void CWnd::GetWindowText(CString& rString) const {
 }
 
 void CWnd::SetFocus() {
-  if (auto rec = FindWindowRecord(m_hWnd); rec && rec->widget) rec->widget->setFocus(Qt::OtherFocusReason);
+  if (auto rec = FindWindowRecord(m_hWnd); rec && rec->widget)
+    rec->widget->setFocus(Qt::OtherFocusReason);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

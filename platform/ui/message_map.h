@@ -58,25 +58,25 @@ LRESULT ReturnsHandle(CCmdTarget* p, WPARAM, LPARAM) {
 
 }  // namespace corvel::ui::detail
 
-#define DECLARE_MESSAGE_MAP()                        \
- protected:                                          \
-  static const AFX_MSGMAP* GetThisMessageMap();      \
-  const AFX_MSGMAP* GetMessageMap() const override;  \
-                                                     \
+#define DECLARE_MESSAGE_MAP()                       \
+ protected:                                         \
+  static const AFX_MSGMAP* GetThisMessageMap();     \
+  const AFX_MSGMAP* GetMessageMap() const override; \
+                                                    \
  private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                            \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }        \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                       \
-    using ThisClass [[maybe_unused]] = theClass;                                                         \
-    using TheBaseClass = baseClass;                                                       \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                          \
-  { 0, 0, 0, nullptr }                                                             \
-  }                                                                                \
-  ;                                                                                \
-  static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, &entries[0]};   \
-  return &map;                                                                     \
+#define END_MESSAGE_MAP()                                                        \
+  { 0, 0, 0, nullptr }                                                           \
+  }                                                                              \
+  ;                                                                              \
+  static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, &entries[0]}; \
+  return &map;                                                                   \
   }
 
 #define ON_WM_SYSCOMMAND() \

@@ -68,11 +68,12 @@ IconRecord* IconFromHandle(HICON hIcon) { return reinterpret_cast<IconRecord*>(h
 
 BOOL AfxLoadString(UINT nID, CString& rString) {
   using namespace corvel::ui;
-  const StringResource* s = Find<StringResource>([nID](const ResourceModule& m) -> const StringResource* {
-    for (std::size_t i = 0; i < m.nStrings; ++i)
-      if (m.strings[i].nID == nID) return &m.strings[i];
-    return nullptr;
-  });
+  const StringResource* s =
+      Find<StringResource>([nID](const ResourceModule& m) -> const StringResource* {
+        for (std::size_t i = 0; i < m.nStrings; ++i)
+          if (m.strings[i].nID == nID) return &m.strings[i];
+        return nullptr;
+      });
   rString = s ? CString(s->text) : CString();
   return s != nullptr;
 }

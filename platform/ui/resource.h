@@ -19,7 +19,7 @@ enum class ControlClass { Button, Edit, Static };
 struct DialogItemTemplate {
   int nID;  // IDC_STATIC for labels and group boxes
   ControlClass wndClass;
-  DWORD dwStyle;        // WS_, BS_, ES_, SS_ bits; WS_CHILD | WS_VISIBLE implied
+  DWORD dwStyle;         // WS_, BS_, ES_, SS_ bits; WS_CHILD | WS_VISIBLE implied
   const WCHAR* caption;  // the text; for SS_ICON unused (see nIconID)
   short x, y, cx, cy;    // dialog units
   UINT nIconID = 0;      // SS_ICON: the icon group shown
@@ -32,7 +32,7 @@ struct DialogTemplate {
   const WCHAR* caption;
   short x, y, cx, cy;  // dialog units; cx, cy: the client area
   WORD wPointSize;
-  const WCHAR* faceName;  // mapped through the font substitution table
+  const WCHAR* faceName;            // mapped through the font substitution table
   const DialogItemTemplate* items;  // template order = tab order
   std::size_t nItems;
 };

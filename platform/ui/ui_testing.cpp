@@ -26,7 +26,9 @@ void RunModalHook(CDialog& dlg) {
 
 namespace testing {
 
-ScopedModalHook::ScopedModalHook(std::function<void(CDialog&)> hook) { g_modalHook = std::move(hook); }
+ScopedModalHook::ScopedModalHook(std::function<void(CDialog&)> hook) {
+  g_modalHook = std::move(hook);
+}
 ScopedModalHook::~ScopedModalHook() { g_modalHook = nullptr; }
 
 INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& body,

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     painter.setRenderHint(QPainter::Antialiasing);
     svg.render(&painter);
     painter.end();
-    const QString out = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/') + QString::number(size) + ".png";
+    const QString out =
+        QString::fromLocal8Bit(argv[2]) + QLatin1Char('/') + QString::number(size) + ".png";
     if (!image.save(out, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
       return 1;

@@ -94,7 +94,8 @@ TEST_F(CorvelDlgTest, FirstDisplay) {
     EXPECT_FALSE(w->windowIcon().isNull());
     EXPECT_EQ(d.GetIcon(TRUE), static_cast<CCorvelDlg&>(d).m_hIcon);
     EXPECT_EQ(d.GetIcon(FALSE), static_cast<CCorvelDlg&>(d).m_hIcon);
-    EXPECT_EQ(reinterpret_cast<HICON>(d.SendMessage(WM_QUERYDRAGICON)), static_cast<CCorvelDlg&>(d).m_hIcon);
+    EXPECT_EQ(reinterpret_cast<HICON>(d.SendMessage(WM_QUERYDRAGICON)),
+              static_cast<CCorvelDlg&>(d).m_hIcon);
     // The first control in tab order has the focus.
     EXPECT_EQ(WidgetFromHandle(d.m_hWnd)->focusWidget(), Control(d, IDC_OPEN_DEVICE));
   });
@@ -142,7 +143,8 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
 
         // A right-click on the background shows the same menu.
         QWidget* w = WidgetFromHandle(d.m_hWnd);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3), w->mapToGlobal(QPoint(3, 3)));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3),
+                                w->mapToGlobal(QPoint(3, 3)));
         QApplication::sendEvent(w, &click);
         EXPECT_EQ(ShownSystemMenu(d.m_hWnd), menu);
         menu->close();
@@ -247,7 +249,11 @@ TEST_F(CorvelDlgTest, ControlsSitAtTheirDialogUnitRectangles) {
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));
   font.setPixelSize(12);
   QFontMetrics fm(font);
-  const int bx = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  const int bx = (fm.horizontalAdvance(
+                      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                      26 +
+                  1) /
+                 2;
   const int by = fm.height();
   auto px = [&](int du, int base, int div) { return (du * base + div / 2) / div; };
   struct Row {
@@ -294,7 +300,8 @@ TEST_F(CorvelDlgTest, ChineseTextHasRealGlyphs) {
     QRawFont raw = QRawFont::fromFont(button->font());
     ASSERT_TRUE(raw.isValid());
     const QString texts = QString::fromUtf16(
-        u"HID调试助手(Velnor电子)打开设备关闭设备数据接收区数据发送区16进制接收16进制发送清空接收区发送数据退出"
+        u"HID调试助手(Velnor电子)"
+        u"打开设备关闭设备数据接收区数据发送区16进制接收16进制发送清空接收区发送数据退出"
         u"关于 Corvel(&A)...USB_HID调试助手，1.0 版确定");
     for (QChar ch : texts) EXPECT_TRUE(raw.supportsCharacter(ch)) << static_cast<int>(ch.unicode());
 

@@ -24,8 +24,10 @@ Built MakeControl(const DialogItemTemplate& item, QWidget* parent) {
   switch (item.wndClass) {
     case ControlClass::Button:
       switch (item.dwStyle & BS_TYPEMASK) {
-        case BS_GROUPBOX: return {new QGroupBox(caption, parent), WindowKind::GroupBox};
-        case BS_AUTOCHECKBOX: return {new QCheckBox(caption, parent), WindowKind::CheckBox};
+        case BS_GROUPBOX:
+          return {new QGroupBox(caption, parent), WindowKind::GroupBox};
+        case BS_AUTOCHECKBOX:
+          return {new QCheckBox(caption, parent), WindowKind::CheckBox};
         default: {
           auto* b = new QPushButton(caption, parent);
           // Enter is the dialog's business (DialogWidget), never Qt's.
@@ -56,7 +58,8 @@ Built MakeControl(const DialogItemTemplate& item, QWidget* parent) {
     case ControlClass::Static:
       if ((item.dwStyle & SS_TYPEMASK) == SS_ICON) {
         auto* l = new QLabel(parent);
-        if (auto* icon = IconFromHandle(AfxGetApp() ? AfxGetApp()->LoadIcon(item.nIconID) : nullptr))
+        if (auto* icon =
+                IconFromHandle(AfxGetApp() ? AfxGetApp()->LoadIcon(item.nIconID) : nullptr))
           l->setPixmap(icon->icon.pixmap(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return {l, WindowKind::Icon};
@@ -89,8 +92,8 @@ QFont DialogFont(const DialogTemplate& t) {
 
 void DialogBaseUnits(const QFont& font, int& baseX, int& baseY) {
   QFontMetrics fm(font);
-  int extent = fm.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  int extent =
+      fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   baseX = (extent / 26 + 1) / 2;
   baseY = fm.height();
 }
@@ -159,10 +162,11 @@ HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
                          });
         break;
       case WindowKind::Edit:
-        QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, [hDlg, hChild, id] {
-          Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE),
-                   reinterpret_cast<LPARAM>(hChild));
-        });
+        QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w,
+                         [hDlg, hChild, id] {
+                           Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE),
+                                    reinterpret_cast<LPARAM>(hChild));
+                         });
         break;
       case WindowKind::MultiLineEdit:
         QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,

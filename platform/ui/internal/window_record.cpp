@@ -109,7 +109,8 @@ void DrainUiQueue() {
 void StartUiQueue() {
   UiQueue& q = Queue();
   if (q.notifier || !QCoreApplication::instance()) return;
-  q.notifier = new QSocketNotifier(q.wake.PollFd(), QSocketNotifier::Read, QCoreApplication::instance());
+  q.notifier =
+      new QSocketNotifier(q.wake.PollFd(), QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(q.notifier, &QSocketNotifier::activated, q.notifier, [] { DrainUiQueue(); });
   QObject::connect(q.notifier, &QObject::destroyed, [] { Queue().notifier = nullptr; });
 }
@@ -136,15 +137,23 @@ QString Text(const WindowRecord& rec) {
   QWidget* w = rec.widget;
   if (!w) return {};
   switch (rec.kind) {
-    case WindowKind::Dialog: return w->windowTitle();
-    case WindowKind::PushButton: return static_cast<QPushButton*>(w)->text();
-    case WindowKind::CheckBox: return static_cast<QCheckBox*>(w)->text();
-    case WindowKind::GroupBox: return static_cast<QGroupBox*>(w)->title();
-    case WindowKind::Label: return static_cast<QLabel*>(w)->text();
-    case WindowKind::Icon: return {};
-    case WindowKind::Edit: return static_cast<QLineEdit*>(w)->text();
+    case WindowKind::Dialog:
+      return w->windowTitle();
+    case WindowKind::PushButton:
+      return static_cast<QPushButton*>(w)->text();
+    case WindowKind::CheckBox:
+      return static_cast<QCheckBox*>(w)->text();
+    case WindowKind::GroupBox:
+      return static_cast<QGroupBox*>(w)->title();
+    case WindowKind::Label:
+      return static_cast<QLabel*>(w)->text();
+    case WindowKind::Icon:
+      return {};
+    case WindowKind::Edit:
+      return static_cast<QLineEdit*>(w)->text();
     case WindowKind::MultiLineEdit:
-      return static_cast<QPlainTextEdit*>(w)->toPlainText().replace(QChar(u'\n'), QStringLiteral("\r\n"));
+      return static_cast<QPlainTextEdit*>(w)->toPlainText().replace(QChar(u'\n'),
+                                                                    QStringLiteral("\r\n"));
   }
   return {};
 }
@@ -153,14 +162,29 @@ void SetText(WindowRecord& rec, const QString& text) {
   QWidget* w = rec.widget;
   if (!w) return;
   switch (rec.kind) {
-    case WindowKind::Dialog: w->setWindowTitle(text); break;
-    case WindowKind::PushButton: static_cast<QPushButton*>(w)->setText(text); break;
-    case WindowKind::CheckBox: static_cast<QCheckBox*>(w)->setText(text); break;
-    case WindowKind::GroupBox: static_cast<QGroupBox*>(w)->setTitle(text); break;
-    case WindowKind::Label: static_cast<QLabel*>(w)->setText(text); break;
-    case WindowKind::Icon: break;
-    case WindowKind::Edit: static_cast<QLineEdit*>(w)->setText(text); break;
-    case WindowKind::MultiLineEdit: EditSetText(static_cast<QPlainTextEdit*>(w), text); break;
+    case WindowKind::Dialog:
+      w->setWindowTitle(text);
+      break;
+    case WindowKind::PushButton:
+      static_cast<QPushButton*>(w)->setText(text);
+      break;
+    case WindowKind::CheckBox:
+      static_cast<QCheckBox*>(w)->setText(text);
+      break;
+    case WindowKind::GroupBox:
+      static_cast<QGroupBox*>(w)->setTitle(text);
+      break;
+    case WindowKind::Label:
+      static_cast<QLabel*>(w)->setText(text);
+      break;
+    case WindowKind::Icon:
+      break;
+    case WindowKind::Edit:
+      static_cast<QLineEdit*>(w)->setText(text);
+      break;
+    case WindowKind::MultiLineEdit:
+      EditSetText(static_cast<QPlainTextEdit*>(w), text);
+      break;
   }
 }
 
@@ -174,7 +198,8 @@ LRESULT EditProc(WindowRecord& rec, UINT message, WPARAM wParam, LPARAM lParam) 
       if (multi) EditReplaceSel(multi, ToQString(text));
       if (line) line->insert(ToQString(text));
       return 0;
-    case EM_GETLINECOUNT: return multi ? EditLineCount(multi) : 1;
+    case EM_GETLINECOUNT:
+      return multi ? EditLineCount(multi) : 1;
     case EM_LINESCROLL:
       if (multi) EditLineScroll(multi, static_cast<int>(lParam));
       return TRUE;
@@ -182,7 +207,10 @@ LRESULT EditProc(WindowRecord& rec, UINT message, WPARAM wParam, LPARAM lParam) 
       if (multi) EditSetSel(multi, static_cast<int>(wParam), static_cast<int>(lParam));
       if (line) {
         int start = static_cast<int>(wParam), end = static_cast<int>(lParam);
-        if (start < 0) { line->deselect(); return 0; }
+        if (start < 0) {
+          line->deselect();
+          return 0;
+        }
         if (end < 0 || end > line->text().size()) end = static_cast<int>(line->text().size());
         line->setSelection(start, end - start);
       }
@@ -192,7 +220,8 @@ LRESULT EditProc(WindowRecord& rec, UINT message, WPARAM wParam, LPARAM lParam) 
       if (multi) EditGetSel(multi, start, end);
       if (line) {
         start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-        end = line->hasSelectedText() ? start + static_cast<int>(line->selectedText().size()) : start;
+        end =
+            line->hasSelectedText() ? start + static_cast<int>(line->selectedText().size()) : start;
       }
       if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
       if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
@@ -216,7 +245,8 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
       SetText(*rec, ToQString(reinterpret_cast<const WCHAR*>(lParam)));
       return TRUE;
-    case WM_GETTEXTLENGTH: return Text(*rec).size();
+    case WM_GETTEXTLENGTH:
+      return Text(*rec).size();
     case WM_GETTEXT: {
       if (wParam == 0 || lParam == 0) return 0;
       QString t = Text(*rec).left(static_cast<qsizetype>(wParam) - 1);
@@ -227,7 +257,8 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case BM_GETCHECK:
       if (rec->kind == WindowKind::CheckBox && rec->widget)
-        return static_cast<QCheckBox*>(rec->widget.data())->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+        return static_cast<QCheckBox*>(rec->widget.data())->isChecked() ? BST_CHECKED
+                                                                        : BST_UNCHECKED;
       return BST_UNCHECKED;
     case BM_SETCHECK:
       if (rec->kind == WindowKind::CheckBox && rec->widget)
@@ -251,16 +282,16 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
       HICON previous = slot;
       slot = hIcon;
       // Qt has one window icon; it holds every size, so either call sets it.
-      if (auto* icon = IconFromHandle(hIcon); icon && rec->widget) rec->widget->setWindowIcon(icon->icon);
+      if (auto* icon = IconFromHandle(hIcon); icon && rec->widget)
+        rec->widget->setWindowIcon(icon->icon);
       return reinterpret_cast<LRESULT>(previous);
     }
-    default: return 0;  // WM_PAINT, WM_CLOSE of a control, WM_TIMER, ...
+    default:
+      return 0;  // WM_PAINT, WM_CLOSE of a control, WM_TIMER, ...
   }
 }
 
-QString ToQString(const WCHAR* s) {
-  return s ? QString::fromUtf16(s) : QString();
-}
+QString ToQString(const WCHAR* s) { return s ? QString::fromUtf16(s) : QString(); }
 QString ToQString(const CString& s) {
   return QString::fromUtf16(s.str().data(), static_cast<qsizetype>(s.str().size()));
 }

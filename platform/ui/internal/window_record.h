@@ -31,8 +31,8 @@ struct TimerSlot {
   std::atomic<bool> callPending{false};   // one hand-over to the UI thread is queued
   std::atomic<UINT> elapse{USER_TIMER_MINIMUM};
   std::atomic<unsigned long long> seq{0};  // counts SetTimer calls
-  unsigned long long startedSeq = 0;        // seq of the arming now running; UI thread
-  QPointer<QTimer> timer;                   // UI thread only
+  unsigned long long startedSeq = 0;       // seq of the arming now running; UI thread
+  QPointer<QTimer> timer;                  // UI thread only
 };
 
 struct MenuRecord {
@@ -53,13 +53,13 @@ struct WindowRecord {
   QPointer<QWidget> widget;
 
   // UI thread only from here on.
-  CWnd* pWnd = nullptr;                 // the object messages go to, if any
-  std::unique_ptr<CWnd> wrapper;        // GetDlgItem's object when none is attached
-  std::vector<HWND> children;           // dialogs: controls in template order
+  CWnd* pWnd = nullptr;           // the object messages go to, if any
+  std::unique_ptr<CWnd> wrapper;  // GetDlgItem's object when none is attached
+  std::vector<HWND> children;     // dialogs: controls in template order
   const DialogTemplate* pTemplate = nullptr;
   QFont font;
-  int baseUnitX = 0;  // average character width, pixels
-  int baseUnitY = 0;  // character height, pixels
+  int baseUnitX = 0;     // average character width, pixels
+  int baseUnitY = 0;     // character height, pixels
   int defaultId = IDOK;  // the command Enter sends
   HICON hIconBig = nullptr;
   HICON hIconSmall = nullptr;

@@ -51,7 +51,8 @@ class SysfsFixture : public ::testing::Test {
   void AddUsbDevice(const fs::path& usbPath, const std::string& bcdDevice) {
     WriteFileText(m_sys / usbPath / "idVendor", "0483\n");
     WriteFileText(m_sys / usbPath / "bcdDevice", bcdDevice + "\n");
-    WriteFileText(m_sys / usbPath / "version", " 2.00\n");  // the USB specification's, not the device's
+    WriteFileText(m_sys / usbPath / "version",
+                  " 2.00\n");  // the USB specification's, not the device's
   }
 
   fs::path m_root, m_sys, m_dev;

@@ -30,14 +30,15 @@ const DialogItemTemplate kItems[] = {
     {IDC_PRESS, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"Press", 4, 4, 50, 14},
     {IDC_LINE, ControlClass::Edit, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, u"", 4, 22, 100, 14},
     {IDC_LOG, ControlClass::Edit,
-     WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN,
+     WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+         ES_WANTRETURN,
      u"", 4, 40, 150, 40},
     {IDC_CHECK, ControlClass::Button, WS_TABSTOP | BS_AUTOCHECKBOX, u"Check", 4, 84, 50, 10},
     {IDC_OTHER, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"Other", 60, 4, 50, 14},
 };
 const DialogTemplate kDialogs[] = {
-    {IDD_TEST, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Test", 0, 0, 160,
-     100, 9, kShellDlgFace, kItems, std::size(kItems)},
+    {IDD_TEST, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Test", 0, 0,
+     160, 100, 9, kShellDlgFace, kItems, std::size(kItems)},
 };
 const ResourceModule kModule = {kDialogs, std::size(kDialogs), nullptr, 0, nullptr, 0, nullptr};
 [[maybe_unused]] const bool kRegistered = RegisterResourceModule(&kModule);
@@ -217,7 +218,7 @@ TEST(DialogFramework, TimerRepeatsUntilKilledAndKillCancelsAPendingArm) {
     EXPECT_TRUE(d.KillTimer(8));
     ProcessEventsFor(50);
     EXPECT_EQ(t.m_nTimer, seen);
-    EXPECT_FALSE(d.KillTimer(99));  // never armed
+    EXPECT_FALSE(d.KillTimer(99));                                           // never armed
     EXPECT_EQ(::SetTimer(h, 1, 1, [](HWND, UINT, UINT_PTR, DWORD) {}), 0u);  // callbacks refused
   });
 }
@@ -273,8 +274,8 @@ TEST(DialogFramework, MessageBoxesAreOwnedAndCaptionedWithTheExecutableName) {
   });
   auto calls = boxes.Calls();
   ASSERT_EQ(calls.size(), 2u);
-  const CString exe =
-      CString::FromUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+  const CString exe = CString::FromUtf8(
+      QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
   EXPECT_EQ(calls[0].caption, exe);
   EXPECT_EQ(calls[0].text, u"设备打开成功");
   EXPECT_NE(calls[0].hWndOwner, nullptr);
@@ -312,8 +313,8 @@ TEST(DialogFramework, SystemMenuHasCloseAndSendsSysCommand) {
                        ASSERT_NE(menu, nullptr);
                        ASSERT_EQ(menu->GetMenuItemCount(), 1);
                        EXPECT_EQ(menu->GetMenuItemID(0), SC_CLOSE);
-                       QTest::keyClick(WidgetFromHandle(d.GetDlgItem(IDC_LINE)->m_hWnd), Qt::Key_Space,
-                                       Qt::AltModifier);
+                       QTest::keyClick(WidgetFromHandle(d.GetDlgItem(IDC_LINE)->m_hWnd),
+                                       Qt::Key_Space, Qt::AltModifier);
                        QMenu* shown = ShownSystemMenu(d.m_hWnd);
                        ASSERT_NE(shown, nullptr);
                        QTest::keyClick(shown, Qt::Key_C);  // its mnemonic

@@ -22,7 +22,8 @@ const corvel::ui::DialogTemplate kDialogs[] = {
     {9100, DS_SHELLFONT | WS_POPUP | WS_CAPTION, 0, u"canary", 0, 0, 50, 20, 9,
      corvel::ui::kShellDlgFace, nullptr, 0},
 };
-const corvel::ui::ResourceModule kModule = {kDialogs, std::size(kDialogs), nullptr, 0, nullptr, 0, nullptr};
+const corvel::ui::ResourceModule kModule = {kDialogs, std::size(kDialogs), nullptr, 0, nullptr, 0,
+                                            nullptr};
 [[maybe_unused]] const bool kRegistered = corvel::ui::RegisterResourceModule(&kModule);
 CWinApp g_app;
 
