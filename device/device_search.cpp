@@ -1,6 +1,7 @@
 #include "device/device_search.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "codec/hex_codec.h"
 #include "device/device_connection.h"
@@ -8,7 +9,6 @@
 #include "platform/hid/setupapi.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/synch.h"
-#include "ui/corvel_dlg.h"
 
 namespace {
 
@@ -21,10 +21,74 @@ void CloseAndInvalidate(HANDLE& h) {
   h = INVALID_HANDLE_VALUE;
 }
 
+// One candidate's detail record: scratch storage, released whichever way
+// the candidate's check ends.
+struct FreeDetail {
+  void operator()(SP_DEVICE_INTERFACE_DETAIL_DATA_W* p) const { std::free(p); }
+};
+using DetailRecord = std::unique_ptr<SP_DEVICE_INTERFACE_DETAIL_DATA_W, FreeDetail>;
+
+// The detail record of the interface, or null when it cannot be had.
+DetailRecord QueryDetail(HDEVINFO hDevInfo, SP_DEVICE_INTERFACE_DATA& interfaceData) {
+  DWORD requiredSize = 0;
+  SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, nullptr, 0, &requiredSize, nullptr);
+  DetailRecord detail(static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(std::malloc(requiredSize)));
+  if (!detail) return nullptr;
+  detail->cbSize = kDeviceInterfaceDetailDataSize32;
+  if (!SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, detail.get(), requiredSize,
+                                        nullptr, nullptr))
+    return nullptr;
+  return detail;
+}
+
+// Opens the interface exclusively, reads its identity and compares it with
+// the host's fields, read afresh for this candidate. A probe open that
+// fails is no match, and nothing is told.
+bool IdentityMatches(const WCHAR* devicePath, DeviceSearchHost& host) {
+  HANDLE hProbe = CreateFileW(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+  if (hProbe == INVALID_HANDLE_VALUE) return false;
+  HIDD_ATTRIBUTES attributes{};
+  attributes.Size = sizeof attributes;
+  const BOOL bGotAttributes = HidD_GetAttributes(hProbe, &attributes);
+
+  CString strVendorId, strProductId, strVersion;
+  host.GetWantedIdentity(strVendorId, strProductId, strVersion);
+  const int vendorId = HexStringToWord(strVendorId);
+  const int productId = HexStringToWord(strProductId);
+  const int version = HexStringToWord(strVersion);
+  CloseHandle(hProbe);
+  return bGotAttributes && attributes.VendorID == vendorId && attributes.ProductID == productId &&
+         attributes.VersionNumber == version;
+}
+
+// Opens the matching interface for writing, then for reading, telling the
+// user of each open that fails. True with both handles open; otherwise both
+// are closed again.
+bool OpenBothWays(const WCHAR* devicePath, DeviceSearchHost& host) {
+  DeviceConnection& c = g_DeviceConnection;
+  c.hWrite = CreateFileW(devicePath, GENERIC_WRITE, kShareReadWrite, nullptr, OPEN_EXISTING,
+                         kOverlappedNormal, nullptr);
+  const bool bWriteOpened = c.hWrite != INVALID_HANDLE_VALUE;
+  if (!bWriteOpened) host.TellUser(u"设备打开写模块失败");
+
+  c.hRead = CreateFileW(devicePath, GENERIC_READ, kShareReadWrite, nullptr, OPEN_EXISTING,
+                        kOverlappedNormal, nullptr);
+  if (c.hRead == INVALID_HANDLE_VALUE) {
+    host.TellUser(u"设备打开读模块失败");
+    CloseAndInvalidate(c.hWrite);
+    return false;
+  }
+  if (!bWriteOpened) {
+    CloseAndInvalidate(c.hRead);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-BOOL FindAndOpenDevice(CCorvelDlg* pDlg) {
-  DeviceConnection& c = g_DeviceConnection;
+BOOL FindAndOpenDevice(DeviceSearchHost& host) {
   GUID hidGuid;
   HidD_GetHidGuid(&hidGuid);
   HDEVINFO hDevInfo =
@@ -35,64 +99,14 @@ BOOL FindAndOpenDevice(CCorvelDlg* pDlg) {
   for (DWORD index = 0;; ++index) {
     if (!SetupDiEnumDeviceInterfaces(hDevInfo, nullptr, &hidGuid, index, &interfaceData)) {
       SetupDiDestroyDeviceInfoList(hDevInfo);
-      pDlg->MessageBox(u"没有找到适合的设备");
+      host.TellUser(u"没有找到适合的设备");
       return FALSE;
     }
-
-    DWORD requiredSize = 0;
-    SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, nullptr, 0, &requiredSize, nullptr);
-    auto* pDetail = static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(std::malloc(requiredSize));
-    if (pDetail == nullptr) continue;
-    pDetail->cbSize = kDeviceInterfaceDetailDataSize32;
-    if (!SetupDiGetDeviceInterfaceDetailW(hDevInfo, &interfaceData, pDetail, requiredSize, nullptr,
-                                          nullptr)) {
-      std::free(pDetail);
-      continue;
-    }
-
-    HANDLE hProbe = CreateFileW(pDetail->DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (hProbe == INVALID_HANDLE_VALUE) {
-      std::free(pDetail);
-      continue;
-    }
-    HIDD_ATTRIBUTES attributes{};
-    attributes.Size = sizeof attributes;
-    const BOOL bGotAttributes = HidD_GetAttributes(hProbe, &attributes);
-
-    // Read afresh for every candidate.
-    pDlg->UpdateData(TRUE);
-    const int vendorId = HexStringToWord(pDlg->m_strVendorId);
-    const int productId = HexStringToWord(pDlg->m_strProductId);
-    const int version = HexStringToWord(pDlg->m_strVersion);
-    CloseHandle(hProbe);
-    if (!bGotAttributes || attributes.VendorID != vendorId || attributes.ProductID != productId ||
-        attributes.VersionNumber != version) {
-      std::free(pDetail);
-      continue;
-    }
-
-    c.hWrite = CreateFileW(pDetail->DevicePath, GENERIC_WRITE, kShareReadWrite, nullptr,
-                           OPEN_EXISTING, kOverlappedNormal, nullptr);
-    const bool bWriteOpened = c.hWrite != INVALID_HANDLE_VALUE;
-    if (!bWriteOpened) pDlg->MessageBox(u"设备打开写模块失败");
-
-    c.hRead = CreateFileW(pDetail->DevicePath, GENERIC_READ, kShareReadWrite, nullptr,
-                          OPEN_EXISTING, kOverlappedNormal, nullptr);
-    if (c.hRead == INVALID_HANDLE_VALUE) {
-      pDlg->MessageBox(u"设备打开读模块失败");
-      CloseAndInvalidate(c.hWrite);
-      std::free(pDetail);
-      continue;
-    }
-    if (!bWriteOpened) {
-      CloseAndInvalidate(c.hRead);
-      std::free(pDetail);
-      continue;
-    }
+    const DetailRecord detail = QueryDetail(hDevInfo, interfaceData);
+    if (!detail || !IdentityMatches(detail->DevicePath, host)) continue;
+    if (!OpenBothWays(detail->DevicePath, host)) continue;
 
     SetupDiDestroyDeviceInfoList(hDevInfo);
-    std::free(pDetail);
     return TRUE;
   }
 }

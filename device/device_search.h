@@ -1,11 +1,25 @@
-// Finds the first HID interface whose three identifiers equal the main
-// dialog's fields and opens it for writing and for reading.
+// Finds the first HID interface whose three identifiers equal the wanted
+// ones and opens it for writing and for reading.
 #pragma once
 
+#include "platform/win32/cstring.h"
 #include "platform/win32/windows_types.h"
 
-class CCorvelDlg;
+// What the search asks of whoever runs it. The main dialog answers from its
+// fields; the search never sees the dialog itself.
+class DeviceSearchHost {
+ public:
+  // The three identifier texts as typed (four hex digits each), read afresh
+  // for every candidate the search compares.
+  virtual void GetWantedIdentity(CString& strVendorId, CString& strProductId,
+                                 CString& strVersion) = 0;
+  // Tells the user one message of the search and returns once it is seen.
+  virtual void TellUser(const CString& strMessage) = 0;
+
+ protected:
+  ~DeviceSearchHost() = default;
+};
 
 // TRUE with g_DeviceConnection.hWrite and hRead open; FALSE when the walk
-// ended without a match that opens both ways (its messages already shown).
-BOOL FindAndOpenDevice(CCorvelDlg* pDlg);
+// ended without a match that opens both ways (its messages already told).
+BOOL FindAndOpenDevice(DeviceSearchHost& host);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "device/device_connection.h"
-#include "platform/ui/cwnd.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/synch.h"
 #include "platform/win32/win32_error.h"
@@ -23,7 +22,7 @@ void CancelPendingRead(DeviceConnection& c) {
 }  // namespace
 
 UINT ReadThreadProc(LPVOID pParam) {
-  const HWND hWnd = static_cast<CWnd*>(pParam)->GetSafeHwnd();
+  auto* pListener = static_cast<ReportArrivalListener*>(pParam);
   DeviceConnection& c = g_DeviceConnection;
 
   c.ovRead.Offset = 0;
@@ -51,7 +50,7 @@ UINT ReadThreadProc(LPVOID pParam) {
           GetOverlappedResult(c.hRead, &c.ovRead, &count, TRUE);
           if (count != 0) {
             c.RecvQueue.Push(c.ReadBuffer, count);
-            ::SetTimer(hWnd, 1, 1, nullptr);
+            pListener->OnReportQueued();
           }
         }
       } else if (result == WAIT_OBJECT_0 + 1) {

@@ -1,12 +1,23 @@
 #!/bin/sh
-# ui/, device/ and codec/ use the platform layer only: no Qt, Linux or POSIX
-# header may be included there directly.
+# Dependencies point down:
+# - ui/, device/ and codec/ use the platform layer only: no Qt, Linux or
+#   POSIX header may be included there directly;
+# - device/, codec/ and platform/ include nothing from ui/ or app/;
+# - device/ and codec/ include nothing of the dialog framework (platform/ui/).
 root=${1:-.}
-bad=$(grep -nE '^\s*#\s*include\s*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/|sys/|linux/|unistd\.h|fcntl\.h|poll\.h|pthread\.h|dirent\.h|termios\.h|signal\.h|dlfcn\.h)' \
-  -r "$root/ui" "$root/device" "$root/codec" 2>/dev/null)
-if [ -n "$bad" ]; then
-  echo "platform headers included outside platform/:"
-  echo "$bad"
-  exit 1
-fi
-echo "layering ok"
+status=0
+report() {
+  if [ -n "$2" ]; then
+    echo "$1:"
+    echo "$2"
+    status=1
+  fi
+}
+report "platform headers included outside platform/" "$(grep -nE '^\s*#\s*include\s*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/|sys/|linux/|unistd\.h|fcntl\.h|poll\.h|pthread\.h|dirent\.h|termios\.h|signal\.h|dlfcn\.h)' \
+  -r "$root/ui" "$root/device" "$root/codec" 2>/dev/null)"
+report "includes running up into ui/ or app/" "$(grep -nE '^\s*#\s*include\s*"(ui|app)/' \
+  -r "$root/device" "$root/codec" "$root/platform" 2>/dev/null)"
+report "the dialog framework included below the dialogs" "$(grep -nE '^\s*#\s*include\s*"platform/ui/' \
+  -r "$root/device" "$root/codec" 2>/dev/null)"
+[ $status -eq 0 ] && echo "layering ok"
+exit $status

@@ -13,19 +13,14 @@ inline constexpr int kExitNoReaderThread = 1;
 
 void CCorvelDlg::OnOpenDevice() {
   DeviceConnection& c = g_DeviceConnection;
-  if (!FindAndOpenDevice(this)) return;
+  if (!FindAndOpenDevice(*this)) return;
 
-  GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(FALSE);
-  GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(TRUE);
-  GetDlgItem(IDC_SEND)->EnableWindow(TRUE);
-  GetDlgItem(IDC_PRODUCT_ID)->EnableWindow(FALSE);
-  GetDlgItem(IDC_VENDOR_ID)->EnableWindow(FALSE);
-  GetDlgItem(IDC_VERSION)->EnableWindow(FALSE);
+  EnableConnectionControls(TRUE);
 
   c.bDeviceOpen = 1;
   c.hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
-  CWinThread* pThread = AfxBeginThread(ReadThreadProc, static_cast<CWnd*>(this),
+  CWinThread* pThread = AfxBeginThread(ReadThreadProc, static_cast<ReportArrivalListener*>(this),
                                        THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
   if (pThread == nullptr) {
     AfxMessageBox(u"创建写端点2线程不成功!", MB_OK);
@@ -36,6 +31,29 @@ void CCorvelDlg::OnOpenDevice() {
   pThread->ResumeThread();
 
   MessageBox(u"设备打开成功");
+}
+
+void CCorvelDlg::GetWantedIdentity(CString& strVendorId, CString& strProductId,
+                                   CString& strVersion) {
+  UpdateData(TRUE);
+  strVendorId = m_strVendorId;
+  strProductId = m_strProductId;
+  strVersion = m_strVersion;
+}
+
+void CCorvelDlg::TellUser(const CString& strMessage) { MessageBox(strMessage); }
+
+void CCorvelDlg::OnReportQueued() { ::SetTimer(m_hWnd, 1, 1, nullptr); }
+
+// Open: 打开设备 off, 关闭设备 and 发送数据 on, the identifier fields locked;
+// Closed: the reverse. In this order, product, vendor, version last.
+void CCorvelDlg::EnableConnectionControls(BOOL bOpen) {
+  GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(!bOpen);
+  GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(bOpen);
+  GetDlgItem(IDC_SEND)->EnableWindow(bOpen);
+  GetDlgItem(IDC_PRODUCT_ID)->EnableWindow(!bOpen);
+  GetDlgItem(IDC_VENDOR_ID)->EnableWindow(!bOpen);
+  GetDlgItem(IDC_VERSION)->EnableWindow(!bOpen);
 }
 
 // Every way out of Open: the flag first, so the reader starts no read once it
@@ -62,12 +80,7 @@ void CCorvelDlg::ReleaseDevice() {
 void CCorvelDlg::OnCloseDevice() {
   ReleaseDevice();
 
-  GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(TRUE);
-  GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(FALSE);
-  GetDlgItem(IDC_SEND)->EnableWindow(FALSE);
-  GetDlgItem(IDC_PRODUCT_ID)->EnableWindow(TRUE);
-  GetDlgItem(IDC_VENDOR_ID)->EnableWindow(TRUE);
-  GetDlgItem(IDC_VERSION)->EnableWindow(TRUE);
+  EnableConnectionControls(FALSE);
 }
 
 void CCorvelDlg::OnExit() { PostMessage(WM_CLOSE, 0, 0); }
@@ -81,5 +94,9 @@ void CCorvelDlg::OnClose() {
 // gone before the window is, or it would arm a timer on a dead window.
 void CCorvelDlg::OnDestroy() {
   ReleaseDevice();  // nothing left to do after OnClose
+  // No write can be pending once the device is closed.
+  DeviceConnection& c = g_DeviceConnection;
+  if (c.ovWrite.hEvent != nullptr) CloseHandle(c.ovWrite.hEvent);
+  c.ovWrite.hEvent = nullptr;
   CDialog::OnDestroy();
 }

@@ -64,9 +64,7 @@ BOOL CCorvelDlg::OnInitDialog() {
   SetIcon(m_hIcon, FALSE);
 
   // 4. Closed state: only "打开设备" of the three device buttons.
-  GetDlgItem(IDC_OPEN_DEVICE)->EnableWindow(TRUE);
-  GetDlgItem(IDC_CLOSE_DEVICE)->EnableWindow(FALSE);
-  GetDlgItem(IDC_SEND)->EnableWindow(FALSE);
+  EnableConnectionControls(FALSE);
 
   // 5. The write event: manual reset, not signalled, unnamed.
   g_DeviceConnection.ovWrite.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -5,20 +5,22 @@
 
 #include <functional>
 
+#include "device/device_search.h"
 #include "device/receive_queue.h"
+#include "device/report_reader.h"
 #include "platform/ui/afxwin.h"
 #include "res/resource.h"
 
 // The receive area keeps this many report lines; older ones leave first.
 inline constexpr int kMaxReceiveLines = 100000;
 
-class CCorvelDlg : public CDialog {
+class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArrivalListener {
  public:
   explicit CCorvelDlg(CWnd* pParent = nullptr);
 
   enum { IDD = IDD_CORVEL_DIALOG };
 
-  // The device code reads these after UpdateData(TRUE).
+  // Dialog data, exchanged with the controls by DoDataExchange.
   HICON m_hIcon;
   CString m_strSendText;
   CEdit m_editReceive;
@@ -55,6 +57,15 @@ class CCorvelDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // DeviceSearchHost: the identifier fields, refreshed from the controls.
+  void GetWantedIdentity(CString& strVendorId, CString& strProductId, CString& strVersion) override;
+  void TellUser(const CString& strMessage) override;
+  // ReportArrivalListener, on the reader thread: arms timer 1.
+  void OnReportQueued() override;
+
+  // Enables the controls of the Open state (bOpen) or of the Closed state.
+  void EnableConnectionControls(BOOL bOpen);
+
   // Ends the connection, whatever of it exists: stops and waits for the
   // reader, then closes the device handles.
   void ReleaseDevice();

@@ -98,9 +98,12 @@ TEST_F(CorvelDlgTest, FirstDisplay) {
               static_cast<CCorvelDlg&>(d).m_hIcon);
     // The first control in tab order has the focus.
     EXPECT_EQ(WidgetFromHandle(d.m_hWnd)->focusWidget(), Control(d, IDC_OPEN_DEVICE));
+    // The write event: made at start-up, not signalled.
+    EXPECT_NE(g_DeviceConnection.ovWrite.hEvent, nullptr);
+    EXPECT_EQ(WaitForSingleObject(g_DeviceConnection.ovWrite.hEvent, 0), WAIT_TIMEOUT);
   });
-  EXPECT_NE(g_DeviceConnection.ovWrite.hEvent, nullptr);
-  EXPECT_EQ(WaitForSingleObject(g_DeviceConnection.ovWrite.hEvent, 0), WAIT_TIMEOUT);
+  // Released with the window.
+  EXPECT_EQ(g_DeviceConnection.ovWrite.hEvent, nullptr);
 }
 
 TEST_F(CorvelDlgTest, AFifthCharacterIsRefused) {
