@@ -103,7 +103,8 @@ BOOL FindAndOpenDevice(DeviceSearchHost& host) {
       return FALSE;
     }
     const DetailRecord detail = QueryDetail(hDevInfo, interfaceData);
-    if (!detail || !IdentityMatches(detail->DevicePath, host)) continue;
+    if (!detail || !host.IsWantedInterface(detail->DevicePath)) continue;
+    if (!IdentityMatches(detail->DevicePath, host)) continue;
     if (!OpenBothWays(detail->DevicePath, host)) continue;
 
     SetupDiDestroyDeviceInfoList(hDevInfo);

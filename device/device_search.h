@@ -15,6 +15,9 @@ class DeviceSearchHost {
                                  CString& strVersion) = 0;
   // Tells the user one message of the search and returns once it is seen.
   virtual void TellUser(const CString& strMessage) = 0;
+  // Whether the interface at devicePath is one to consider at all; a host
+  // that has picked one interface says no to every other. Default: all.
+  virtual bool IsWantedInterface(const WCHAR* /*devicePath*/) { return true; }
 
  protected:
   ~DeviceSearchHost() = default;
