@@ -1,19 +1,26 @@
-// The program's few command-line options, read before any window exists so
-// that --help, --version and --list work without a display. Without options
-// the program is the dialog and nothing else.
+// The program's command line, read before any window exists so that the
+// commands and --help, --version and --list work without a display. Without
+// arguments the program is the dialog and nothing else.
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct CommandLine {
-  enum class Action { kRunDialog, kListDevices, kHelp, kVersion, kError };
+  enum class Action { kRunDialog, kListDevices, kHelp, kVersion, kCommand, kError };
   Action action = Action::kRunDialog;
   bool simulate = false;  // --simulate: add the simulated echo device first
+  bool json = false;      // --list --json
   std::string error;      // kError: what was wrong, for the user
+  // kCommand: its name ("send") and the arguments after it, --simulate taken out.
+  std::string command;
+  std::vector<std::string> commandArgs;
 };
 
-// Any argument that is not an option below is an error (kError), whatever
-// else is given; otherwise --help wins over --version, which wins over --list.
+// A command's name as the first argument (after any --simulate) makes the
+// rest its arguments (kCommand), read by the command itself. Otherwise any
+// argument that is not an option below is an error (kError), whatever else
+// is given; --help wins over --version, which wins over --list.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The --help text, ending with a line break.

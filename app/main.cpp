@@ -2,8 +2,11 @@
 // framework's AfxWinMain runs theApp.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
+#include "app/cli/cli_commands.h"
+#include "app/cli/cli_request.h"
 #include "app/command_line.h"
 #include "app/device_list.h"
 #include "app/simulated_device.h"
@@ -47,15 +50,28 @@ int main(int argc, char** argv) {
       return 0;
     case CommandLine::Action::kListDevices:
     case CommandLine::Action::kRunDialog:
+    case CommandLine::Action::kCommand:
       break;
+  }
+
+  CliRequest request;
+  if (cmd.action == CommandLine::Action::kCommand) {
+    std::string error;
+    if (!ParseCliRequest(*FindCommand(cmd.command), cmd.commandArgs, &request, &error)) {
+      std::fprintf(stderr, "corvel: %s\nTry 'corvel %s --help'.\n", error.c_str(),
+                   cmd.command.c_str());
+      return kExitUsage;
+    }
+  } else if (cmd.action == CommandLine::Action::kListDevices) {
+    request.command = CliRequest::Command::kList;
+    request.json = cmd.json;
   }
 
   std::shared_ptr<corvel::hid::sim::SimDevice> simulated;
   if (cmd.simulate) simulated = AddSimulatedDevice();
 
-  if (cmd.action == CommandLine::Action::kListDevices) {
-    std::fputs(FormatDeviceList(corvel::hid::ListHidInterfaceInfo()).c_str(), stdout);
-    return 0;
+  if (cmd.action != CommandLine::Action::kRunDialog) {
+    return RunCliCommand(request, std::cout, std::cerr);
   }
   if (!HaveDisplay()) {
     std::fprintf(stderr,

@@ -8,6 +8,7 @@ std::shared_ptr<corvel::hid::sim::SimDevice> AddSimulatedDevice() {
   config.numbered = false;
   config.inputReportLength = 8;
   config.outputReportLength = 8;
+  config.featureReportLength = 8;
   config.echo = true;
   config.productName = "corvel simulated echo device";
   return corvel::hid::sim::SimDevice::Add(config);

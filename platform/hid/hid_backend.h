@@ -9,12 +9,19 @@
 
 namespace corvel::hid {
 
+// The requests of HidD_GetFeature, HidD_SetFeature and HidD_GetInputReport.
+enum class ReportRequest { kGetFeature, kSetFeature, kGetInput };
+
 // Implemented by each backend's file objects, next to win32::FileObject.
+// Each call returns false and sets the last error on failure.
 class HidIdentity {
  public:
   virtual ~HidIdentity() = default;
-  // FALSE and SetLastError on failure.
   virtual bool GetAttributes(HIDD_ATTRIBUTES* attributes) = 0;
+  // buffer[0] is the report ID; length (1 to kMaxHidReportBytes) counts it.
+  // Gets fill the whole buffer, zero-padded after what the device gave.
+  virtual bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) = 0;
+  virtual bool GetReportDescriptor(std::vector<BYTE>* descriptor) = 0;
 };
 
 // The present interfaces' device paths, in list order.

@@ -28,8 +28,9 @@ struct HidInterfaceInfo {
   WORD vendorId = 0;
   WORD productId = 0;
   WORD versionNumber = 0;
-  std::string bus;          // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
-  std::string productName;  // "" if the device gives none
+  std::string bus;           // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
+  std::string productName;   // "" if the device gives none
+  std::string serialNumber;  // "" if the device gives none (hidraw: HID_UNIQ)
   OpenCheck open = OpenCheck::kFailed;
   DWORD openError = 0;  // the probe's GetLastError() when it failed
 };

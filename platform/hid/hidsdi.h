@@ -7,6 +7,7 @@
 using BOOLEAN = BYTE;
 using USHORT = std::uint16_t;
 using ULONG = std::uint32_t;
+using PVOID = void*;
 
 struct HIDD_ATTRIBUTES {
   ULONG Size;
@@ -28,3 +29,32 @@ void HidD_GetHidGuid(LPGUID HidGuid);
 // ERROR_DEVICE_NOT_CONNECTED (device gone) or the device's own error. Reads
 // sysfs and makes one ioctl; does not wait for the device.
 BOOLEAN HidD_GetAttributes(HANDLE HidDeviceObject, PHIDD_ATTRIBUTES Attributes);
+
+// Reports on request, over the device's control channel rather than its
+// interrupt endpoints. Byte 0 of ReportBuffer is the report ID (0 for a device
+// without numbered reports), the report's data follows; ReportBufferLength
+// counts that byte. The handle may be opened with any access. All three block
+// until the device answers or the kernel gives up (usbhid and uhid: 5 s);
+// overlapped handles make no difference, as on Windows.
+//
+// HidD_GetFeature and HidD_GetInputReport fill ReportBuffer; where the device
+// answers with fewer bytes than asked, the rest is zeroed (Windows always
+// hands over the declared length). HidD_SetFeature sends the buffer as it is.
+// FALSE with:
+//   ERROR_INVALID_HANDLE        not an open HID handle
+//   ERROR_INVALID_PARAMETER     ReportBuffer nullptr, or a length of 0 or over
+//                               4096 (the kernel's largest report)
+//   ERROR_BROKEN_PIPE           the device refused the request (it stalled the
+//                               control transfer: no such report)
+//   ERROR_SEM_TIMEOUT           the device did not answer in time
+//   ERROR_DEVICE_NOT_CONNECTED  the device is gone
+//   ERROR_GEN_FAILURE           any other failure of the device (EIO)
+// Difference from Windows: HidD_GetInputReport reaches the kernel's
+// get-report for input reports, which kernels before 5.11 lack
+// (ERROR_INVALID_PARAMETER there).
+BOOLEAN HidD_GetFeature(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG ReportBufferLength);
+BOOLEAN HidD_SetFeature(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG ReportBufferLength);
+BOOLEAN HidD_GetInputReport(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG ReportBufferLength);
+
+// The longest report the kernel passes in either direction, report ID included.
+inline constexpr ULONG kMaxHidReportBytes = 4096;

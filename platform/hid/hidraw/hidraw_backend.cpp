@@ -122,6 +122,7 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
     info.versionNumber = hidraw::VersionNumberOf(node.hidDevice);
     info.bus = uevent.valid ? hidraw::BusName(uevent.bus) : "";
     info.productName = uevent.name;
+    info.serialNumber = uevent.uniq;
     infos.push_back(std::move(info));
   }
   return infos;

@@ -4,7 +4,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/hid/hidraw/hidraw_sysfs.h"
 #include "platform/win32/win32_error.h"
@@ -33,6 +35,48 @@ bool HidrawFile::GetAttributes(HIDD_ATTRIBUTES* attributes) {
   attributes->VendorID = static_cast<USHORT>(info.vendor);
   attributes->ProductID = static_cast<USHORT>(info.product);
   attributes->VersionNumber = VersionNumberOf(m_hidDevice);
+  return true;
+}
+
+bool HidrawFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length) {
+  unsigned long command = 0;
+  switch (request) {
+    case ReportRequest::kGetFeature:
+      command = HIDIOCGFEATURE(length);
+      break;
+    case ReportRequest::kSetFeature:
+      command = HIDIOCSFEATURE(length);
+      break;
+    case ReportRequest::kGetInput:
+      command = HIDIOCGINPUT(length);
+      break;
+  }
+  const int n = ::ioctl(Fd(), command, buffer);
+  if (n < 0) {
+    // EIO here is the device's failure, not its removal: the ioctl answers
+    // ENODEV once the device is gone.
+    win32::SetLastErrorFromErrno(errno == ENOTTY ? EINVAL : errno);
+    return false;
+  }
+  if (request != ReportRequest::kSetFeature && static_cast<DWORD>(n) < length) {
+    std::memset(buffer + n, 0, length - n);
+  }
+  return true;
+}
+
+bool HidrawFile::GetReportDescriptor(std::vector<BYTE>* descriptor) {
+  int size = 0;
+  hidraw_report_descriptor desc{};
+  bool ok = ::ioctl(Fd(), HIDIOCGRDESCSIZE, &size) >= 0;
+  if (ok) {
+    desc.size = static_cast<__u32>(std::clamp(size, 0, HID_MAX_DESCRIPTOR_SIZE));
+    ok = ::ioctl(Fd(), HIDIOCGRDESC, &desc) >= 0;
+  }
+  if (!ok) {
+    win32::SetLastErrorFromErrno(errno == EIO ? ENODEV : errno);
+    return false;
+  }
+  descriptor->assign(desc.value, desc.value + desc.size);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/win32/fd_file.h"
@@ -25,6 +26,10 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
  public:
   HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice);
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
+  // HIDIOCGFEATURE, HIDIOCSFEATURE, HIDIOCGINPUT: the kernel's layout is the
+  // program's (byte 0 the report ID, usbhid drops a 0 for unnumbered devices).
+  bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) override;
+  bool GetReportDescriptor(std::vector<BYTE>* descriptor) override;
 
  protected:
   long ReadMessage(int fd, BYTE* buffer, DWORD count) override;

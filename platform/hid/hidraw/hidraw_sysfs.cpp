@@ -87,6 +87,8 @@ HidUevent ReadHidUevent(const std::string& hidDevice) {
       }
     } else if (line.starts_with("HID_NAME=")) {
       result.name = line.substr(9);
+    } else if (line.starts_with("HID_UNIQ=")) {
+      result.uniq = line.substr(9);
     }
   }
   return result;

@@ -32,13 +32,15 @@ WORD VersionNumberOf(const std::string& hidDevice);
 
 // What the HID device's uevent file says of it: HID_ID
 // ("0003:00000483:00005750": bus, vendor, product, as HIDIOCGRAWINFO gives
-// them) and HID_NAME. valid is false when HID_ID is missing or malformed.
+// them), HID_NAME and HID_UNIQ (the serial number, for USB the device's
+// string; "" when the device has none). valid is false when HID_ID is missing or malformed.
 struct HidUevent {
   bool valid = false;
   unsigned bus = 0;
   WORD vendorId = 0;
   WORD productId = 0;
   std::string name;
+  std::string uniq;
 };
 HidUevent ReadHidUevent(const std::string& hidDevice);
 

@@ -56,6 +56,37 @@ bool Refused(const SimDeviceConfig& c, DWORD access) {
   }
 }
 
+// Appends a short item with the smallest data size that holds value.
+void AppendItem(std::vector<BYTE>& d, BYTE tagAndType, DWORD value) {
+  if (value <= 0xFF) {
+    d.insert(d.end(), {static_cast<BYTE>(tagAndType | 1), static_cast<BYTE>(value)});
+  } else {
+    d.insert(d.end(), {static_cast<BYTE>(tagAndType | 2), static_cast<BYTE>(value & 0xFF),
+                       static_cast<BYTE>(value >> 8)});
+  }
+}
+
+// The descriptor a device with these report lengths declares: vendor page,
+// byte-sized fields, one Report ID when numbered.
+std::vector<BYTE> MakeDescriptor(const SimDeviceConfig& c) {
+  const DWORD idBytes = c.numbered ? 1 : 0;
+  std::vector<BYTE> d{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};
+  if (c.numbered) AppendItem(d, 0x84, c.reportId);
+  d.insert(d.end(), {0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08});
+  const struct {
+    DWORD length;
+    BYTE mainItem;
+  } fields[] = {
+      {c.inputReportLength, 0x81}, {c.outputReportLength, 0x91}, {c.featureReportLength, 0xB1}};
+  for (const auto& f : fields) {
+    if (f.length <= idBytes) continue;
+    AppendItem(d, 0x94, f.length - idBytes);
+    d.insert(d.end(), {0x09, 0x01, f.mainItem, 0x02});
+  }
+  d.push_back(0xC0);
+  return d;
+}
+
 std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
   auto device = FindPresent(request.path);
   if (!device) {
@@ -68,7 +99,12 @@ std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
 }  // namespace
 
 SimDevice::SimDevice(const SimDeviceConfig& config, std::u16string path)
-    : m_config(config), m_path(std::move(path)), m_stalled(config.stallWrites) {}
+    : m_config(config), m_path(std::move(path)), m_stalled(config.stallWrites) {
+  if (m_config.featureReportLength > 0) {
+    m_feature.assign(m_config.featureReportLength + (m_config.numbered ? 0 : 1), 0);
+    m_feature[0] = m_config.numbered ? m_config.reportId : 0;
+  }
+}
 
 SimDevice::~SimDevice() { StopEmitting(); }
 
@@ -105,14 +141,13 @@ std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<Sim
 void SimDevice::EmitLocked(const std::vector<BYTE>& report) {
   if (!m_present) return;
   if (m_config.numbered) {
-    for (SimFile* f : m_files) f->DeliverLocked(report);
-    return;
+    m_lastInput = report;
+  } else {
+    m_lastInput.resize(report.size() + 1);
+    m_lastInput[0] = 0;
+    std::copy(report.begin(), report.end(), m_lastInput.begin() + 1);
   }
-  std::vector<BYTE> withId;
-  withId.reserve(report.size() + 1);
-  withId.push_back(0);
-  withId.insert(withId.end(), report.begin(), report.end());
-  for (SimFile* f : m_files) f->DeliverLocked(withId);
+  for (SimFile* f : m_files) f->DeliverLocked(m_lastInput);
 }
 
 void SimDevice::TakeWriteLocked(const std::vector<BYTE>& report) {
@@ -198,6 +233,20 @@ std::vector<std::vector<BYTE>> SimDevice::WrittenReports() const {
   return m_written;
 }
 
+std::vector<BYTE> SimDevice::ReportDescriptor() const {
+  return m_config.reportDescriptor.empty() ? MakeDescriptor(m_config) : m_config.reportDescriptor;
+}
+
+std::vector<BYTE> SimDevice::FeatureReport() const {
+  std::lock_guard lock(m_mutex);
+  return m_feature;
+}
+
+void SimDevice::SetFeatureReport(const std::vector<BYTE>& report) {
+  std::lock_guard lock(m_mutex);
+  std::copy_n(report.begin(), std::min(report.size(), m_feature.size()), m_feature.begin());
+}
+
 std::uint64_t SimDevice::WriteCallCount() const {
   std::lock_guard lock(m_mutex);
   return m_writeCalls;
@@ -275,6 +324,7 @@ std::vector<HidInterfaceInfo> DescribeSimInterfaces() {
     info.versionNumber = d->Config().versionNumber;
     info.bus = "simulated";
     info.productName = d->Config().productName;
+    info.serialNumber = d->Config().serialNumber;
     infos.push_back(std::move(info));
   }
   return infos;

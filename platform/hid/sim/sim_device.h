@@ -10,7 +10,8 @@
 // writes complete inside WriteFile (TRUE) unless the device is stalled;
 // a write shorter than 2 bytes fails at once with ERROR_INVALID_PARAMETER
 // (hidraw refuses it with EINVAL, which there arrives as a pending write's
-// error).
+// error); feature and input-report requests are answered at once, from the
+// device's one feature report and its last input report.
 #pragma once
 
 #include <condition_variable>
@@ -49,6 +50,12 @@ struct SimDeviceConfig {
   // length are taken, as usbhid passes them on.
   DWORD inputReportLength = 8;
   DWORD outputReportLength = 8;
+  // The feature report (same report ID rule); 0: the device has none, and
+  // feature requests are refused as a device stalls them.
+  DWORD featureReportLength = 0;
+  // The report descriptor the device hands over; empty: one is made from the
+  // lengths above (vendor-defined page, bytes, Report ID item when numbered).
+  std::vector<BYTE> reportDescriptor{};
 
   // CreateFileW fails with ERROR_ACCESS_DENIED for the probe open
   // (GENERIC_READ | GENERIC_WRITE), the write open (GENERIC_WRITE alone) or
@@ -63,6 +70,7 @@ struct SimDeviceConfig {
   bool echo = false;
   bool stallWrites = false;                          // writes stay pending until SetStalled(false)
   std::string productName = "simulated HID device";  // for device lists only
+  std::string serialNumber{};                        // for device lists only
   // Unread reports kept per open read handle; the kernel's limit by default.
   std::size_t inputQueueLimit = kInputQueueLimit;
 };
@@ -108,6 +116,13 @@ class SimDevice {
   std::vector<std::vector<BYTE>> WrittenReports() const;
   std::uint64_t WriteCallCount() const;
 
+  // The descriptor as GetReportDescriptor hands it over.
+  std::vector<BYTE> ReportDescriptor() const;
+  // The feature report as the device holds it now (numbered: ID first):
+  // zeros until a set-feature request or SetFeatureReport stores one.
+  std::vector<BYTE> FeatureReport() const;
+  void SetFeatureReport(const std::vector<BYTE>& report);
+
   // Stalled: writes stay pending. Unstalling takes the pending writes in order.
   void SetStalled(bool stalled);
 
@@ -138,6 +153,8 @@ class SimDevice {
   bool m_stalled = false;
   std::vector<SimFile*> m_files;  // open handles; each removes itself on close
   std::vector<std::vector<BYTE>> m_written;
+  std::vector<BYTE> m_feature;    // as requests carry it: report ID first
+  std::vector<BYTE> m_lastInput;  // the last input report, in the read layout
   std::uint64_t m_writeCalls = 0;
   std::uint64_t m_emitted = 0;
   std::uint64_t m_dropped = 0;

@@ -122,6 +122,44 @@ bool SimFile::GetAttributes(HIDD_ATTRIBUTES* attributes) {
   return true;
 }
 
+bool SimFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length) {
+  std::lock_guard lock(m_device->m_mutex);
+  const SimDeviceConfig& c = m_device->m_config;
+  if (!m_device->m_present) {
+    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+    return false;
+  }
+  const BYTE id = c.numbered ? c.reportId : 0;
+  std::vector<BYTE>& feature = m_device->m_feature;
+  // A report the device does not have is stalled, as a device does.
+  const bool known = buffer[0] == id && (request == ReportRequest::kGetInput || !feature.empty());
+  if (!known) {
+    SetLastError(ERROR_BROKEN_PIPE);
+    return false;
+  }
+  if (request == ReportRequest::kSetFeature) {
+    std::fill(feature.begin() + 1, feature.end(), 0);
+    std::copy_n(buffer + 1, std::min<std::size_t>(length, feature.size()) - 1, feature.begin() + 1);
+    return true;
+  }
+  std::vector<BYTE> answer =
+      request == ReportRequest::kGetFeature ? feature : m_device->m_lastInput;
+  if (answer.empty()) answer.assign(c.inputReportLength + (c.numbered ? 0 : 1), 0);
+  answer[0] = id;
+  std::memset(buffer, 0, length);
+  std::memcpy(buffer, answer.data(), std::min<std::size_t>(length, answer.size()));
+  return true;
+}
+
+bool SimFile::GetReportDescriptor(std::vector<BYTE>* descriptor) {
+  if (!m_device->IsPresent()) {
+    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+    return false;
+  }
+  *descriptor = m_device->ReportDescriptor();
+  return true;
+}
+
 void SimFile::OnClose() {
   std::lock_guard lock(m_device->m_mutex);
   m_closed = true;

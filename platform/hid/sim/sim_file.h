@@ -22,6 +22,8 @@ class SimFile final : public win32::FileObject, public HidIdentity {
   win32::IoStart StartWrite(const void* buffer, DWORD count, win32::PendingIo& io) override;
   bool Cancel(const OVERLAPPED* ov) override;
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
+  bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) override;
+  bool GetReportDescriptor(std::vector<BYTE>* descriptor) override;
 
  protected:
   void OnClose() override;

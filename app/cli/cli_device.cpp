@@ -1,0 +1,192 @@
+#include "app/cli/cli_device.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/device_list.h"
+#include "device/device_connection.h"
+#include "device/device_search.h"
+#include "platform/hid/hid_inventory.h"
+#include "platform/win32/synch.h"
+#include "platform/win32/win32_error.h"
+
+using corvel::hid::HidInterfaceInfo;
+using corvel::hid::OpenCheck;
+
+namespace {
+
+constexpr const char* kPermissionFix =
+    "install the udev rule 70-corvel-hidraw.rules and replug the device "
+    "(README, \"Permissions\"; man corvel)";
+
+std::string Hex4(WORD value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+std::string Identity(const HidInterfaceInfo& i) {
+  return Hex4(i.vendorId) + "/" + Hex4(i.productId) + "/" + Hex4(i.versionNumber);
+}
+
+bool Selected(const DeviceSelection& s, const HidInterfaceInfo& i) {
+  if (!s.path.empty() && i.path != s.path) return false;
+  if (s.serialNumber && i.serialNumber != *s.serialNumber) return false;
+  if (!s.vendorId) return true;
+  return i.identityKnown && i.vendorId == *s.vendorId && i.productId == *s.productId &&
+         (!s.versionNumber || i.versionNumber == *s.versionNumber);
+}
+
+// Answers the search from the options. The walk's candidates are narrowed by
+// what sysfs says of them (node, serial, identity); the search then compares
+// the identity the opened device gives, as for the dialog. Without --ver, or
+// with --path alone, the wanted identity is the candidate's own.
+class CliSearchHost final : public DeviceSearchHost {
+ public:
+  CliSearchHost(const DeviceSelection& selection, const std::vector<HidInterfaceInfo>& inventory,
+                std::ostream& err)
+      : m_selection(selection), m_inventory(inventory), m_err(err) {}
+
+  bool IsWantedInterface(const WCHAR* devicePath) override {
+    const std::string path = CString(devicePath).ToUtf8();
+    m_candidate = nullptr;
+    for (const HidInterfaceInfo& info : m_inventory) {
+      if (info.path == path && Selected(m_selection, info)) m_candidate = &info;
+    }
+    return m_candidate != nullptr;
+  }
+
+  void GetWantedIdentity(CString& strVendorId, CString& strProductId,
+                         CString& strVersion) override {
+    const auto text = [](WORD v) { return CString::FromUtf8(Hex4(v)); };
+    strVendorId = text(m_selection.vendorId.value_or(m_candidate->vendorId));
+    strProductId = text(m_selection.productId.value_or(m_candidate->productId));
+    strVersion = text(m_selection.versionNumber.value_or(m_candidate->versionNumber));
+  }
+
+  // The search's own messages become English lines; "none found" is left to
+  // the diagnosis, which can say why.
+  // A refusal for want of permission is told once, with its fix, if the
+  // search ends without a device.
+  void TellUser(const CString& strMessage) override {
+    const DWORD error = GetLastError();
+    const bool write = strMessage == CString(u"设备打开写模块失败");
+    if (!write && strMessage != CString(u"设备打开读模块失败")) return;
+    m_refusalError = error;
+    m_refusal = m_candidate->path + " refused the open for " + (write ? "writing" : "reading");
+    if (error != ERROR_ACCESS_DENIED) {
+      m_err << "corvel: " << m_refusal << " (error " << error << ")\n";
+    }
+  }
+
+  DWORD RefusalError() const { return m_refusalError; }
+  const std::string& Refusal() const { return m_refusal; }
+  const HidInterfaceInfo* Candidate() const { return m_candidate; }
+
+ private:
+  const DeviceSelection& m_selection;
+  const std::vector<HidInterfaceInfo>& m_inventory;
+  std::ostream& m_err;
+  const HidInterfaceInfo* m_candidate = nullptr;
+  DWORD m_refusalError = ERROR_SUCCESS;
+  std::string m_refusal;
+};
+
+std::string DescribeSelection(const DeviceSelection& s) {
+  std::string text;
+  if (s.vendorId) {
+    text = "UID " + Hex4(*s.vendorId) + ", PID " + Hex4(*s.productId);
+    if (s.versionNumber) text += ", PVN " + Hex4(*s.versionNumber);
+  }
+  if (!s.path.empty()) text += (text.empty() ? "node " : ", node ") + s.path;
+  if (s.serialNumber) text += ", serial \"" + *s.serialNumber + "\"";
+  return text;
+}
+
+// Why the search found nothing, from the inventory's own probe opens.
+int Diagnose(const DeviceSelection& s, const std::vector<HidInterfaceInfo>& inventory,
+             const CliSearchHost& host, std::ostream& err) {
+  if (host.RefusalError() == ERROR_ACCESS_DENIED) {
+    err << "corvel: permission denied: " << host.Refusal() << "; " << kPermissionFix << "\n";
+    return kExitPermission;
+  }
+  if (host.RefusalError() != ERROR_SUCCESS) return kExitDeviceIo;
+  const HidInterfaceInfo* first = nullptr;
+  for (const HidInterfaceInfo& info : inventory) {
+    if (Selected(s, info)) {
+      first = &info;
+      break;
+    }
+  }
+  if (first == nullptr) {
+    err << "corvel: no matching device: no HID interface has " << DescribeSelection(s)
+        << " (see 'corvel list')\n";
+    return kExitNoDevice;
+  }
+  const std::string who = first->path + " (" + Identity(*first) + ")";
+  switch (first->open) {
+    case OpenCheck::kPermissionDenied:
+      err << "corvel: permission denied: " << who << " is not open to this user; " << kPermissionFix
+          << "\n";
+      return kExitPermission;
+    case OpenCheck::kNoNode:
+      err << "corvel: no matching device: " << who
+          << " has no node under /dev (is udev running?)\n";
+      return kExitNoDevice;
+    case OpenCheck::kOpens:
+      err << "corvel: no matching device: " << who
+          << " gave other identifiers when opened (see 'corvel list')\n";
+      return kExitNoDevice;
+    case OpenCheck::kBusy:
+    case OpenCheck::kFailed:
+      break;
+  }
+  err << "corvel: " << who << " cannot be opened: " << DescribeOpenCheck(*first) << "\n";
+  return kExitDeviceIo;
+}
+
+}  // namespace
+
+SelectedDevice::~SelectedDevice() {
+  if (!m_open) return;
+  DeviceConnection& c = g_DeviceConnection;
+  CloseHandle(c.hWrite);
+  CloseHandle(c.hRead);
+  c.hWrite = c.hRead = INVALID_HANDLE_VALUE;
+}
+
+int SelectedDevice::Open(const DeviceSelection& selection, std::ostream& err) {
+  const std::vector<HidInterfaceInfo> inventory = corvel::hid::ListHidInterfaceInfo();
+  CliSearchHost host(selection, inventory, err);
+  if (!FindAndOpenDevice(host)) return Diagnose(selection, inventory, host, err);
+  m_open = true;
+  m_path = host.Candidate()->path;
+  return kExitDone;
+}
+
+HANDLE SelectedDevice::ReadHandle() const { return g_DeviceConnection.hRead; }
+HANDLE SelectedDevice::WriteHandle() const { return g_DeviceConnection.hWrite; }
+
+int ReportDeviceError(std::ostream& err, const std::string& what, DWORD error) {
+  err << "corvel: " << what << ": ";
+  switch (error) {
+    case ERROR_SEM_TIMEOUT:
+      err << "the device did not answer in time\n";
+      return kExitTimeout;
+    case ERROR_ACCESS_DENIED:
+      err << "permission denied; " << kPermissionFix << "\n";
+      return kExitPermission;
+    case ERROR_DEVICE_NOT_CONNECTED:
+      err << "the device is gone\n";
+      break;
+    case ERROR_BROKEN_PIPE:
+      err << "the device refused the request (has it such a report?)\n";
+      break;
+    case ERROR_INVALID_PARAMETER:
+      err << "the kernel refused the request as invalid (report length?)\n";
+      break;
+    default:
+      err << "the device failed (error " << error << ")\n";
+  }
+  return kExitDeviceIo;
+}

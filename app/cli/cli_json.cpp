@@ -1,0 +1,139 @@
+#include "app/cli/cli_json.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/device_list.h"
+#include "platform/hid/descriptor_decoder.h"
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i], or 0 for a bad byte.
+std::size_t Utf8Length(const std::string& s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  std::size_t n = 0;
+  unsigned min = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4)
+    n = 4, min = 0x10000;
+  else
+    return 0;
+  if (i + n > s.size()) return 0;
+  unsigned cp = c & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  return n;
+}
+
+std::string Hex4OrNull(bool known, unsigned value) {
+  if (!known) return "null";
+  char text[8];
+  std::snprintf(text, sizeof text, "\"%04X\"", value);
+  return text;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text, i, n);
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += n;
+  }
+  return out + "\"";
+}
+
+std::string FormatDeviceListJson(const std::vector<corvel::hid::HidInterfaceInfo>& interfaces) {
+  std::string out = "[";
+  for (std::size_t k = 0; k < interfaces.size(); ++k) {
+    const auto& i = interfaces[k];
+    out += k == 0 ? "\n" : ",\n";
+    out += "  {\"path\": " + JsonString(i.path) +
+           ", \"vendor_id\": " + Hex4OrNull(i.identityKnown, i.vendorId) +
+           ", \"product_id\": " + Hex4OrNull(i.identityKnown, i.productId) +
+           ", \"version\": " + Hex4OrNull(i.identityKnown, i.versionNumber) +
+           ", \"bus\": " + JsonString(i.bus) + ", \"open\": " + JsonString(DescribeOpenCheck(i)) +
+           ", \"product\": " + JsonString(i.productName) +
+           ", \"serial\": " + JsonString(i.serialNumber) + "}";
+  }
+  return out + (interfaces.empty() ? "]\n" : "\n]\n");
+}
+
+std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor) {
+  const corvel::hid::DecodedDescriptor d =
+      corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
+  std::string out = "{\"raw\": \"" + corvel::hid::HexBytes(descriptor.data(), descriptor.size()) +
+                    "\",\n \"items\": [";
+  for (std::size_t k = 0; k < d.items.size(); ++k) {
+    const auto& item = d.items[k];
+    out += (k == 0 ? "\n" : ",\n");
+    out += "  {\"offset\": " + std::to_string(item.offset) + ", \"bytes\": \"" +
+           corvel::hid::HexBytes(item.bytes.data(), item.bytes.size()) +
+           "\", \"depth\": " + std::to_string(item.depth) + ", \"text\": " + JsonString(item.text) +
+           "}";
+  }
+  out += "],\n \"reports\": [";
+  for (std::size_t k = 0; k < d.reports.size(); ++k) {
+    const auto& r = d.reports[k];
+    out += (k == 0 ? "" : ", ");
+    out += "{\"id\": " + std::to_string(r.reportId) +
+           ", \"input\": " + std::to_string(r.inputBytes) +
+           ", \"output\": " + std::to_string(r.outputBytes) +
+           ", \"feature\": " + std::to_string(r.featureBytes) + "}";
+  }
+  out += "],\n \"problems\": [";
+  for (std::size_t k = 0; k < d.problems.size(); ++k) {
+    out += (k == 0 ? "" : ", ") + JsonString(d.problems[k]);
+  }
+  return out + "]}\n";
+}
+
+std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
+                             const std::uint8_t* bytes, std::size_t count) {
+  using namespace std::chrono;
+  const auto us = duration_cast<microseconds>(time.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[80];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(us % 1000000 + 1000000) % 1000000);
+  return "{\"number\": " + std::to_string(number) + ", \"time\": \"" + stamp +
+         "\", \"report_id\": " + std::to_string(count > 0 ? bytes[0] : 0) +
+         ", \"length\": " + std::to_string(count) + ", \"bytes\": \"" +
+         corvel::hid::HexBytes(bytes, count) + "\"}";
+}

@@ -1,0 +1,25 @@
+// JSON for scripts: the device list, the descriptor and one line per report.
+// Keys and their order are fixed; strings from devices are escaped so that
+// any bytes give valid JSON.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/hid/hid_inventory.h"
+
+// text as a JSON string with its quotes: control characters, quote and
+// backslash escaped, bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(const std::string& text);
+
+// One array, one object per interface, ending with a line break.
+std::string FormatDeviceListJson(const std::vector<corvel::hid::HidInterfaceInfo>& interfaces);
+
+// One object: raw, items, reports, problems; ending with a line break.
+std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor);
+
+// One line: number, time (UTC, microseconds), report_id, length, bytes.
+std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
+                             const std::uint8_t* bytes, std::size_t count);
