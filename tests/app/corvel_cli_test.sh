@@ -29,6 +29,22 @@ expect 2 err "Try 'corvel --help'." --list --bogus
 expect 2 err "unexpected argument 'extra'" --simulate extra
 expect 0 out "0483  5750  0200  simulated  ok    corvel simulated echo device" --simulate --list
 expect 0 out "HID interface" --list
+# The commands, each with its exit code; errors are one line on stderr.
+sim="--vid 0483 --pid 5750"
+expect 0 out '"vendor_id": "0483", "product_id": "5750", "version": "0200"' --simulate list --json
+expect 0 out "0483  5750  0200  simulated" list --simulate
+expect 0 out "[1] ----->001122334455667700" --simulate send 0011223344556677 $sim --read 1
+expect 0 out '"report_id": 0, "length": 9, "bytes": "001122330000000000"' --simulate send 00112233 $sim --read 1 --format json
+expect 0 out "000000000000000000" --simulate get-feature 0 $sim
+expect 0 out "Usage Page (Vendor-defined 0xFF00)" --simulate descriptor $sim
+expect 0 out "Usage: corvel send HEX" send --help
+expect 0 out "get-feature ID" --help
+expect 1 err "corvel: get-feature 3: the device refused the request" --simulate get-feature 3 $sim --length 9
+expect 2 err "corvel: send: odd number of hex digits (1)" --simulate send 0 $sim
+expect 2 err "Try 'corvel send --help'." send 00
+expect 2 err "corvel: --json goes with --list or a command" --json
+expect 3 err "corvel: no matching device: no HID interface has UID 1234, PID 5678" --simulate send 00 --vid 1234 --pid 5678
+expect 5 err "corvel: timeout: 0 of 1 input report(s) came within 100 ms" --simulate read $sim --count 1 --timeout 100
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate
 expect 1 err "xvfb-run" 

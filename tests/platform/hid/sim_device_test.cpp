@@ -1,11 +1,14 @@
 // The simulator's own controls: refusals, attributes failure, echo, the
-// bounded input queue, the emitter, stall and release.
+// bounded input queue, the emitter, stall and release; its feature report,
+// input get-report and report descriptor through the HidD_ calls.
 #include "platform/hid/sim/sim_device.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "platform/hid/descriptor_decoder.h"
+#include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
@@ -174,6 +177,120 @@ TEST_F(SimDeviceTest, RemovalWhileAWriteIsStalledEndsIt) {
   HIDD_ATTRIBUTES attr{};
   EXPECT_FALSE(HidD_GetAttributes(wr.h, &attr));
   EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+}
+
+TEST_F(SimDeviceTest, FeatureReportsRoundTripAndInputReportsAnswerGetReport) {
+  struct Row {
+    const char* what;
+    SimDeviceConfig config;
+    BYTE id;  // the device's report ID byte
+  } rows[] = {
+      {"unnumbered", {.featureReportLength = 4}, 0},
+      {"numbered 7", {.numbered = true, .reportId = 7, .featureReportLength = 5}, 7},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto dev = SimDevice::Add(r.config);
+    Handle h(OpenShared(dev->Path(), GENERIC_WRITE));  // any access will do
+    BYTE feature[5] = {r.id, 0xAA, 0xAA, 0xAA, 0xAA};
+    ASSERT_TRUE(HidD_GetFeature(h.h, feature, 5));
+    EXPECT_EQ(std::vector<BYTE>(feature, feature + 5), (std::vector<BYTE>{r.id, 0, 0, 0, 0}));
+
+    BYTE set[3] = {r.id, 0x11, 0x22};  // shorter than the report: the rest is zeroed
+    ASSERT_TRUE(HidD_SetFeature(h.h, set, 3));
+    BYTE got[6] = {r.id, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};  // longer: zero-padded
+    ASSERT_TRUE(HidD_GetFeature(h.h, got, 6));
+    EXPECT_EQ(std::vector<BYTE>(got, got + 6), (std::vector<BYTE>{r.id, 0x11, 0x22, 0, 0, 0}));
+
+    // Get-report for input hands over the last input report sent.
+    dev->EmitInputReport(r.id == 0 ? std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}
+                                   : std::vector<BYTE>{r.id, 1, 2, 3, 4, 5, 6, 7});
+    BYTE input[9] = {r.id};
+    ASSERT_TRUE(HidD_GetInputReport(h.h, input, 9));
+    EXPECT_EQ(input[1], 1);
+    EXPECT_EQ(input[0], r.id);
+  }
+}
+
+TEST_F(SimDeviceTest, ReportRequestsFailAsTheHeaderSays) {
+  auto dev = SimDevice::Add({.featureReportLength = 4});
+  auto bare = SimDevice::Add({});  // no feature report
+  Handle h(OpenShared(dev->Path(), GENERIC_READ));
+  Handle hb(OpenShared(bare->Path(), GENERIC_READ));
+  BYTE buf[kMaxHidReportBytes + 1] = {};
+  struct Row {
+    const char* what;
+    HANDLE handle;
+    BYTE id;
+    PVOID buffer;
+    ULONG length;
+    DWORD error;
+  } rows[] = {
+      {"not a HID handle", reinterpret_cast<HANDLE>(0x1234), 0, buf, 5, ERROR_INVALID_HANDLE},
+      {"no buffer", h.h, 0, nullptr, 5, ERROR_INVALID_PARAMETER},
+      {"length 0", h.h, 0, buf, 0, ERROR_INVALID_PARAMETER},
+      {"longer than the kernel's largest report", h.h, 0, buf, kMaxHidReportBytes + 1,
+       ERROR_INVALID_PARAMETER},
+      // The device stalls a report it does not have.
+      {"a report ID the device lacks", h.h, 3, buf, 5, ERROR_BROKEN_PIPE},
+      {"a device without feature reports", hb.h, 0, buf, 5, ERROR_BROKEN_PIPE},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    buf[0] = r.id;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(HidD_GetFeature(r.handle, r.buffer, r.length));
+    EXPECT_EQ(GetLastError(), r.error);
+    buf[0] = r.id;
+    EXPECT_FALSE(HidD_SetFeature(r.handle, r.buffer, r.length));
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  dev->Remove();
+  buf[0] = 0;
+  EXPECT_FALSE(HidD_GetFeature(h.h, buf, 5));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_FALSE(HidD_GetInputReport(h.h, buf, 5));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  std::vector<BYTE> descriptor;
+  EXPECT_FALSE(GetReportDescriptor(h.h, &descriptor));
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+}
+
+TEST_F(SimDeviceTest, TheDescriptorDeclaresTheConfiguredReports) {
+  struct Row {
+    const char* what;
+    SimDeviceConfig config;
+    ReportSizes sizes;
+  } rows[] = {
+      {"the --simulate shape", {.featureReportLength = 8}, {0, 8, 8, 8}},
+      {"numbered, report ID counted in the lengths",
+       {.numbered = true, .reportId = 2, .inputReportLength = 65, .outputReportLength = 9},
+       {2, 64, 8, 0}},
+      {"a 4096-byte input report needs a two-byte count",
+       {.inputReportLength = 4096, .outputReportLength = 0},
+       {0, 4096, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto dev = SimDevice::Add(r.config);
+    Handle h(OpenShared(dev->Path(), GENERIC_READ));
+    std::vector<BYTE> d;
+    ASSERT_TRUE(GetReportDescriptor(h.h, &d));
+    const DecodedDescriptor decoded = DecodeReportDescriptor(d.data(), d.size());
+    EXPECT_TRUE(decoded.problems.empty());
+    ASSERT_EQ(decoded.reports.size(), 1u);
+    const ReportSizes& s = decoded.reports[0];
+    EXPECT_EQ(s.reportId, r.sizes.reportId);
+    EXPECT_EQ(s.inputBytes, r.sizes.inputBytes);
+    EXPECT_EQ(s.outputBytes, r.sizes.outputBytes);
+    EXPECT_EQ(s.featureBytes, r.sizes.featureBytes);
+  }
+  // A configured descriptor is handed over as it is.
+  auto own = SimDevice::Add({.reportDescriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0xC0}});
+  Handle h(OpenShared(own->Path(), GENERIC_READ));
+  std::vector<BYTE> d;
+  ASSERT_TRUE(GetReportDescriptor(h.h, &d));
+  EXPECT_EQ(d, own->Config().reportDescriptor);
 }
 
 }  // namespace
