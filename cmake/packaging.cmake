@@ -22,6 +22,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/res/icons/corvel.svg
 install(FILES ${PROJECT_SOURCE_DIR}/res/linux/70-corvel-hidraw.rules
         DESTINATION lib/udev/rules.d)
 
+# The manual page and the Debian changelog are installed compressed, as
+# Debian keeps them; -n leaves the build's time out of the archive.
+set(doc_out ${CMAKE_BINARY_DIR}/docs)
+set(man_gz ${doc_out}/corvel.1.gz)
+set(changelog_gz ${doc_out}/changelog.gz)
+add_custom_command(
+  OUTPUT ${man_gz} ${changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${doc_out}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/corvel.1
+          ${PROJECT_SOURCE_DIR}/res/linux/debian/changelog ${doc_out}
+  COMMAND gzip -9nf ${doc_out}/corvel.1 ${doc_out}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/corvel.1 ${PROJECT_SOURCE_DIR}/res/linux/debian/changelog
+  COMMENT "Compressing the manual page and the changelog")
+add_custom_target(corvel_docs ALL DEPENDS ${man_gz} ${changelog_gz})
+install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# A native package: its changelog is changelog.gz, beside the copyright file.
+install(FILES ${changelog_gz} ${PROJECT_SOURCE_DIR}/res/linux/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

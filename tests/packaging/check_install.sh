@@ -1,7 +1,9 @@
 #!/bin/sh
 # cmake --install into a scratch prefix: exactly the binary, the desktop
-# entry, the icons (each PNG as large as its folder says) and the udev rule;
-# the desktop entry names what was installed, and the installed binary runs.
+# entry, the icons (each PNG as large as its folder says), the udev rule, the
+# manual page and the Debian copyright and changelog; the desktop entry names
+# what was installed, the manual page renders cleanly, the changelog's
+# version is the program's, and the installed binary runs.
 set -u
 build=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/corvel-install-XXXXXX")
@@ -15,7 +17,10 @@ sizes="16 24 32 48 64 96 128 256"
 expected="bin/corvel
 lib/udev/rules.d/70-corvel-hidraw.rules
 share/applications/corvel.desktop
-share/icons/hicolor/scalable/apps/corvel.svg"
+share/doc/corvel/changelog.gz
+share/doc/corvel/copyright
+share/icons/hicolor/scalable/apps/corvel.svg
+share/man/man1/corvel.1.gz"
 for s in $sizes; do
   expected="$expected
 share/icons/hicolor/${s}x${s}/apps/corvel.png"
@@ -44,6 +49,30 @@ grep -q 'SUBSYSTEM=="hidraw".*TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-corve
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvel" --version) || fail "installed corvel --version"
 [ "$version" = "corvel 1.0.0.1" ] || fail "installed corvel --version says '$version'"
+
+# The manual page: no groff warnings, every command and exit code in it.
+man="$prefix/share/man/man1/corvel.1.gz"
+if [ -f "$man" ]; then
+  warnings=$(gzip -dc "$man" | groff -man -Tutf8 -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "corvel.1 has groff warnings: $warnings"
+  text=$(gzip -dc "$man" | groff -man -Tascii -P-cbou 2>/dev/null)
+  for word in list send read get-feature set-feature get-input descriptor --simulate \
+              --vid --path --serial --timeout "EXIT STATUS" PERMISSIONS 70-corvel-hidraw.rules; do
+    printf '%s' "$text" | grep -qF -- "$word" || fail "corvel.1 does not mention $word"
+  done
+fi
+changelog="$prefix/share/doc/corvel/changelog.gz"
+if [ -f "$changelog" ]; then
+  gzip -dc "$changelog" >"$prefix/changelog"
+  clversion=$(dpkg-parsechangelog -l "$prefix/changelog" -S Version 2>&1) || fail "changelog: $clversion"
+  [ "corvel $clversion" = "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvel" --version)" ] ||
+    fail "changelog version $clversion is not the program's"
+  rm -f "$prefix/changelog"
+fi
+grep -q '^Format: .*copyright-format/1.0/' "$prefix/share/doc/corvel/copyright" &&
+  grep -q '^Files: \*' "$prefix/share/doc/corvel/copyright" &&
+  grep -q '^License: ' "$prefix/share/doc/corvel/copyright" ||
+  fail "copyright is not in the machine-readable format"
 
 [ "$failed" -eq 0 ] && echo "install tree ok"
 exit "$failed"

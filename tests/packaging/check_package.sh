@@ -1,0 +1,19 @@
+#!/bin/sh
+# The Debian package as make package builds it: it holds the program, the
+# manual page, the copyright file and the changelog where Debian keeps them.
+set -u
+build=$1
+out=$(mktemp -d "${TMPDIR:-/tmp}/corvel-package-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; echo "FAIL: cpack"; exit 1; }
+deb=$(ls "$out"/*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || { echo "FAIL: no package built"; exit 1; }
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+failed=0
+for f in ./usr/bin/corvel ./usr/share/man/man1/corvel.1.gz ./usr/share/doc/corvel/copyright \
+         ./usr/share/doc/corvel/changelog.gz ./usr/lib/udev/rules.d/70-corvel-hidraw.rules; do
+  printf '%s\n' "$contents" | grep -qxF "$f" || { echo "FAIL: $f is not in the package"; failed=1; }
+done
+[ "$failed" -eq 0 ] && echo "package ok: $(basename "$deb")"
+exit "$failed"
