@@ -41,3 +41,13 @@ corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
 # version field choosing between twins. One binary, so Qt starts once.
 corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
   GADGETS echo8b twin0100 twin0200 TIMEOUT 90)
+
+# The commands: gadgets for send, read and descriptor; uhid devices (made by
+# the case itself) for feature reports, input get-report, numbered, long and
+# Bluetooth reports.
+corvel_kernel_case(kernel_cli BINARY kernel_cli_test GADGETS echo8 num2x8)
+# What a script does with the installed program: find the gadget with
+# list --json, send and read its echo, a feature round trip and the decoded
+# descriptor of a uhid device, and each failure's exit code.
+corvel_kernel_case(kernel_cli_script SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/cli_script_test.sh
+  ARGS $<TARGET_FILE:corvel> $<TARGET_FILE:kernel_uhid> GADGETS echo8)

@@ -1,0 +1,169 @@
+// The commands on the real kernel, through the hidraw backend as the
+// program ships it: the gadgets for send, read and descriptor; uhid devices
+// for feature reports, input get-report, numbered and long reports and a
+// Bluetooth-bus device.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/cli/cli_commands.h"
+#include "app/cli/cli_request.h"
+#include "tests/kernel/guest_gadgets.h"
+#include "tests/kernel/uhid/uhid_device.h"
+
+namespace {
+
+using kuhid::Bytes;
+using kuhid::UhidConfig;
+using kuhid::UhidDevice;
+
+struct Outcome {
+  int rc = -1;
+  std::string out, err;
+};
+
+Outcome RunCli(std::vector<std::string> args) {
+  Outcome o;
+  CliRequest request;
+  const auto command = FindCommand(args.at(0));
+  args.erase(args.begin());
+  if (!ParseCliRequest(*command, args, &request, &o.err)) {
+    o.rc = kExitUsageError;
+    return o;
+  }
+  std::ostringstream out, err;
+  o.rc = RunCliCommand(request, out, err);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+std::string Hex(const Bytes& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+  return s;
+}
+
+// Report 1: 8 bytes in and out; report 3: a 4-byte feature report.
+const Bytes kNumberedDescriptor = kuhid::FromHex(
+    "0600ff0901a1011500"
+    "26ff007508"
+    "850195080901"
+    "8102"
+    "850195080901"
+    "9102"
+    "850395040902"
+    "b102"
+    "c0");
+
+UhidConfig NumberedDevice() {
+  UhidConfig c;
+  c.descriptor = kNumberedDescriptor;
+  c.numbered = true;
+  c.features[3] = {3, 0x10, 0x20, 0x30, 0x40};
+  c.inputAnswer = {1, 9, 8, 7, 6, 5, 4, 3, 2};
+  return c;
+}
+
+TEST(KernelCliGadget, SendReadsTheEchoAndTheDescriptorHasTheGadgetsSizes) {
+  const auto echo = kgadget::GuestGadgetNamed("echo8");
+  const auto num = kgadget::GuestGadgetNamed("num2x8");
+  const Outcome list = RunCli({"list", "--json"});
+  EXPECT_NE(list.out.find("{\"path\": \"" + echo.hidraw +
+                          "\", \"vendor_id\": \"0483\", \"product_id\": \"5750\", \"version\": "
+                          "\"0200\", \"bus\": \"USB\", \"open\": \"ok\""),
+            std::string::npos)
+      << list.out;
+
+  Outcome o = RunCli(
+      {"send", "0011223344556677", "--path", echo.hidraw, "--read", "1", "--timeout", "3000"});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, "[1] ----->001122334455667700\n");
+
+  o = RunCli({"descriptor", "--path", num.hidraw});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_NE(o.out.find("\n85 02             Report ID (2)\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("\n  2           8       8        0\n"), std::string::npos) << o.out;
+
+  // Nobody sends on num2x8: a count not reached is a timeout.
+  o = RunCli({"read", "--path", num.hidraw, "--count", "1", "--timeout", "200"});
+  EXPECT_EQ(o.rc, kExitTimeout);
+  EXPECT_EQ(o.err, "corvel: timeout: 0 of 1 input report(s) came within 200 ms\n");
+}
+
+TEST(KernelCliUhid, FeatureReportsRoundTripAndInputGetReportAnswers) {
+  UhidDevice dev(NumberedDevice());
+  Outcome o = RunCli({"get-feature", "3", "--path", dev.Hidraw()});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, "0310203040\n");  // the length from the descriptor: 4 bytes and the ID
+
+  o = RunCli({"set-feature", "03a1a2a3a4", "--path", dev.Hidraw()});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(dev.Feature(3), (Bytes{3, 0xa1, 0xa2, 0xa3, 0xa4}));
+  o = RunCli({"get-feature", "0x03", "--vid", "0483", "--pid", "5760", "--serial", dev.Uniq()});
+  EXPECT_EQ(o.out, "03a1a2a3a4\n");
+
+  o = RunCli({"get-input", "1", "--path", dev.Hidraw()});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, "010908070605040302\n");
+
+  // The device refuses a report it lacks: a device error, exit 1.
+  o = RunCli({"get-feature", "9", "--length", "5", "--path", dev.Hidraw()});
+  EXPECT_EQ(o.rc, kExitDeviceIo);
+  EXPECT_EQ(o.err.rfind("corvel: get-feature 9: ", 0), 0u) << o.err;
+  o = RunCli({"set-feature", "0911", "--path", dev.Hidraw()});
+  EXPECT_EQ(o.rc, kExitDeviceIo) << o.err;
+}
+
+TEST(KernelCliUhid, NumberedReportsPassWithTheirIds) {
+  UhidDevice dev(NumberedDevice());
+  const Outcome o = RunCli({"send", "0111223344556677ff", "--path", dev.Hidraw(), "--read", "1",
+                            "--timeout", "3000", "--format", "json"});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_NE(o.out.find("\"report_id\": 1, \"length\": 9, \"bytes\": \"0111223344556677ff\"}\n"),
+            std::string::npos)
+      << o.out;
+  ASSERT_EQ(dev.Outputs().size(), 1u);
+  EXPECT_EQ(Hex(dev.Outputs()[0]), "0111223344556677ff");
+}
+
+TEST(KernelCliUhid, ABluetoothDeviceIsListedAndTalkedTo) {
+  UhidConfig c = NumberedDevice();
+  c.bus = 0x05;
+  c.pid = 0x5761;
+  c.name = "corvel bluetooth";
+  UhidDevice dev(c);
+  const Outcome list = RunCli({"list"});
+  const std::size_t line = list.out.find(dev.Hidraw() + " ");
+  ASSERT_NE(line, std::string::npos) << list.out;
+  EXPECT_NE(list.out.substr(line, list.out.find('\n', line) - line).find("Bluetooth"),
+            std::string::npos)
+      << list.out;
+  // Chosen by its identifiers alone: a Bluetooth device has no USB release number.
+  const Outcome o = RunCli({"send", "0100000000000000aa", "--vid", "0483", "--pid", "5761",
+                            "--read", "1", "--timeout", "3000"});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, "[1] ----->0100000000000000aa\n");
+}
+
+TEST(KernelCliUhid, ReportsOfTheKernelsLargestSizePassWhole) {
+  UhidConfig c;
+  // Report 1 with 4095 data bytes each way: 4096 bytes with its ID.
+  c.descriptor = kuhid::FromHex(
+      "0600ff0901a101150026ff007508850196ff0f09018102"
+      "96ff0f09019102c0");
+  c.numbered = true;
+  c.pid = 0x5762;
+  UhidDevice dev(c);
+  std::string hex = "01";
+  for (int i = 0; i < 4095; ++i) hex += i % 2 ? "5a" : "a5";
+  Outcome o = RunCli({"send", hex, "--path", dev.Hidraw(), "--read", "1", "--timeout", "3000",
+                      "--format", "plain"});
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, hex + "\n");
+  o = RunCli({"descriptor", "--path", dev.Hidraw()});
+  EXPECT_NE(o.out.find("\n  1        4095    4095        0\n"), std::string::npos) << o.out;
+}
+
+}  // namespace
