@@ -72,12 +72,14 @@ const Shape kShapes[] = {
      {{1, 7, 0, 0}, {2, 2, 0, 0}},
      {"05 0c           Usage Page (Consumer)", "09 01           Usage (Consumer Control)",
       "26 ff 03          Logical Maximum (1023)"}},
-    {"touch screen finger: digitizer usages, Push and Pop around a field",
-     "05 0d 09 04 a1 01 85 04 09 22 a1 02 09 42 15 00 25 01 75 01 95 01 81 02 a4 75 07 81 "
-     "03 b4 75 08 09 51 81 02 c0 09 54 95 01 81 02 c0",
-     {{4, 3, 0, 0}},  // Pop brings back Report Size 1 before the 8-bit identifier
+    {"touch screen finger: digitizer usages; Push and Pop keep page and size around a field",
+     "05 0d 09 04 a1 01 85 04 09 22 a1 02 09 42 15 00 25 01 75 01 95 01 81 02 a4 05 09 75 07 "
+     "81 03 b4 09 32 81 02 75 06 81 03 75 08 09 51 81 02 c0 09 54 81 02 c0",
+     // 1 + 7 + 1 (Report Size 1 again after Pop) + 6 + 8 + 8 bits: 31, so 4 bytes.
+     {{4, 4, 0, 0}},
      {"09 04           Usage (Touch Screen)", "a1 02             Collection (Logical)",
       "09 42               Usage (Tip Switch)", "a4                  Push",
+      "b4                  Pop", "09 32               Usage (In Range)",
       "09 51               Usage (Contact Identifier)", "09 54             Usage (Contact Count)"}},
     // The kernel guest's gadgets, as tests/kernel/gadgets.txt declares them.
     {"gadget unnum8",
