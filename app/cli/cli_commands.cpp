@@ -43,18 +43,16 @@ DWORD WaitTime(const std::optional<Clock::time_point>& deadline) {
 }
 
 // Waits for the transfer on ov until the deadline. true with *bytes when it
-// completed; false with *error (ERROR_SEM_TIMEOUT when the time ran out, the
-// transfer then cancelled and finished).
+// completed; false with *error (ERROR_SEM_TIMEOUT when the time ran out and
+// the transfer was cancelled).
 bool Finish(HANDLE h, OVERLAPPED* ov, const std::optional<Clock::time_point>& deadline,
             DWORD* bytes, DWORD* error) {
-  if (WaitForSingleObject(ov->hEvent, WaitTime(deadline)) != WAIT_OBJECT_0) {
-    CancelIoEx(h, ov);
-    GetOverlappedResult(h, ov, bytes, TRUE);
-    *error = ERROR_SEM_TIMEOUT;
-    return false;
-  }
+  const bool late = WaitForSingleObject(ov->hEvent, WaitTime(deadline)) != WAIT_OBJECT_0;
+  if (late) CancelIoEx(h, ov);
+  // A transfer that completed just before the cancel still counts: a report
+  // read then is printed, not lost.
   if (GetOverlappedResult(h, ov, bytes, TRUE)) return true;
-  *error = GetLastError();
+  *error = late && GetLastError() == ERROR_OPERATION_ABORTED ? ERROR_SEM_TIMEOUT : GetLastError();
   return false;
 }
 
