@@ -35,6 +35,14 @@ TEST(CommandLine, EachArgumentListGivesItsAction) {
       {{""}, Action::kError, false, "unexpected argument ''"},
       // Qt's own options are not taken: the program has none but these.
       {{"-platform", "offscreen"}, Action::kError, false, "unknown option '-platform'"},
+      // A command's name first makes it a command, whatever follows.
+      {{"list"}, Action::kCommand, false, ""},
+      {{"--simulate", "send", "00", "--bogus"}, Action::kCommand, true, ""},
+      {{"--list", "--json"}, Action::kListDevices, false, ""},
+      {{"--json"}, Action::kError, false, "--json goes with --list or a command"},
+      // Only in the first place: after an option it is an argument.
+      {{"--help", "send"}, Action::kError, false, "unexpected argument 'send'"},
+      {{"Send"}, Action::kError, false, "unexpected argument 'Send'"},
   };
   for (const Row& r : rows) {
     std::vector<const char*> argv{"corvel"};
@@ -47,9 +55,19 @@ TEST(CommandLine, EachArgumentListGivesItsAction) {
   }
 }
 
+TEST(CommandLine, ACommandGetsTheRestWithoutSimulate) {
+  const char* argv[] = {"corvel", "--simulate", "send", "0011", "--simulate", "--vid", "0483"};
+  const CommandLine cmd = ParseCommandLine(7, argv);
+  EXPECT_EQ(cmd.action, Action::kCommand);
+  EXPECT_TRUE(cmd.simulate);
+  EXPECT_EQ(cmd.command, "send");
+  EXPECT_EQ(cmd.commandArgs, (std::vector<std::string>{"0011", "--vid", "0483"}));
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
   const std::string help = UsageText();
-  for (const char* option : {"--simulate", "--list", "--version", "--help"}) {
+  for (const char* option : {"--simulate", "--list", "--version", "--help", "list", "send", "read",
+                             "get-feature", "set-feature", "get-input", "descriptor"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.back(), '\n');
