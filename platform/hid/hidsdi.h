@@ -46,7 +46,8 @@ BOOLEAN HidD_GetAttributes(HANDLE HidDeviceObject, PHIDD_ATTRIBUTES Attributes);
 //                               4096 (the kernel's largest report)
 //   ERROR_BROKEN_PIPE           the device refused the request (it stalled the
 //                               control transfer: no such report)
-//   ERROR_SEM_TIMEOUT           the device did not answer in time
+//   ERROR_SEM_TIMEOUT           the device did not answer in time (usbhid; uhid
+//                               reports a missed answer as ERROR_GEN_FAILURE)
 //   ERROR_DEVICE_NOT_CONNECTED  the device is gone
 //   ERROR_GEN_FAILURE           any other failure of the device (EIO)
 // Difference from Windows: HidD_GetInputReport reaches the kernel's
