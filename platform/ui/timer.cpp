@@ -5,6 +5,8 @@
 #include <atomic>
 
 #include "platform/ui/cwnd.h"
+#include "platform/ui/internal/ui_queue.h"
+#include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 
 namespace corvel::ui {

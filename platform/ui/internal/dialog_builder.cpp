@@ -10,6 +10,8 @@
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/dialog_widget.h"
+#include "platform/ui/internal/ui_queue.h"
+#include "platform/ui/internal/window_proc.h"
 
 namespace corvel::ui {
 namespace {
