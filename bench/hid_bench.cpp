@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/fd_file.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/synch.h"
+#include "tests/support/hidraw_testing.h"
 
 using namespace std::chrono;
 using namespace corvel::hid;

@@ -35,6 +35,10 @@ struct TimerSlot {
   QPointer<QTimer> timer;                  // UI thread only
 };
 
+// How many hand-overs SetTimer has queued from other threads (all windows,
+// since the start of the process): the cost a reader's arming puts on the UI.
+long QueuedTimerHandOvers();
+
 struct MenuRecord {
   QPointer<QMenu> menu;
   CMenu object;
