@@ -1,6 +1,6 @@
 // user32-shaped types, messages and style bits: only the names the program,
-// its resources and the dialog framework use. Values are Windows' own, so
-// the Parts' numbers (0x0010, 0xE146, 0xFF) mean what they say.
+// its resources and the dialog framework use. Values are Windows' own, so the
+// numbers the program spells out (0x0010, 0xE146, 0xFFF0) mean what they say.
 #pragma once
 
 #include <cstdint>
