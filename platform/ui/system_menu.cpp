@@ -40,8 +40,6 @@ void ShowSystemMenu(WindowRecord& rec, const QPoint& globalPos) {
   SystemMenu(rec)->menu->popup(globalPos);
 }
 
-QMenu* MenuWidget(HMENU h) { return h ? FromHandle(h)->menu.data() : nullptr; }
-
 }  // namespace corvel::ui
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {

@@ -93,7 +93,6 @@ MenuRecord* SystemMenu(WindowRecord& rec);
 void ShowSystemMenu(WindowRecord& rec, const QPoint& globalPos);
 
 IconRecord* IconFromHandle(HICON hIcon);
-QMenu* MenuWidget(HMENU hMenu);
 QString ToQString(const WCHAR* s);
 QString ToQString(const CString& s);
 CString FromQString(const QString& s);
