@@ -11,7 +11,7 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_request.h"
-#include "platform/hid/hidraw/hidraw_testing.h"
+#include "tests/support/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/kernel_object.h"

@@ -152,9 +152,12 @@ bool SimFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length) {
 }
 
 bool SimFile::GetReportDescriptor(std::vector<BYTE>* descriptor) {
-  if (!m_device->IsPresent()) {
-    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-    return false;
+  {
+    std::lock_guard lock(m_device->m_mutex);
+    if (!m_device->m_present) {
+      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      return false;
+    }
   }
   *descriptor = m_device->ReportDescriptor();
   return true;

@@ -9,10 +9,10 @@
 
 #include "platform/hid/descriptor_decoder.h"
 #include "platform/hid/hid_descriptor.h"
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 #include "tests/platform/hid/hid_client.h"
+#include "tests/support/hidraw_testing.h"
 
 namespace corvel::hid::sim {
 namespace {
