@@ -11,10 +11,10 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_request.h"
-#include "tests/support/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/kernel_object.h"
+#include "tests/support/hidraw_testing.h"
 
 namespace {
 
