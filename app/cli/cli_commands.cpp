@@ -130,7 +130,7 @@ DWORD DeclaredLength(HANDLE h, const CliRequest& r) {
   std::vector<BYTE> descriptor;
   if (!corvel::hid::GetReportDescriptor(h, &descriptor)) return 0;
   const auto decoded = corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  for (const corvel::hid::ReportSizes& s : decoded.reports) {
+  for (const corvel::hid::ReportByteCounts& s : decoded.reports) {
     if (s.reportId != r.reportId) continue;
     const unsigned bytes = r.command == Command::kGetFeature ? s.featureBytes : s.inputBytes;
     return bytes == 0 ? 0 : bytes + 1;

@@ -277,7 +277,7 @@ std::string FormatReportDescriptor(const std::uint8_t* d, std::size_t length) {
   }
   out += "\nReports (bytes, without the report ID byte):\n";
   out += "  ID      input  output  feature\n";
-  for (const ReportSizes& r : decoded.reports) {
+  for (const ReportByteCounts& r : decoded.reports) {
     char line[80];
     std::snprintf(line, sizeof line, "  %-6s %6u  %6u  %7u\n",
                   r.reportId == 0 ? "none" : std::to_string(r.reportId).c_str(), r.inputBytes,

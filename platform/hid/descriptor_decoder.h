@@ -19,7 +19,7 @@ struct DescriptorItem {
 
 // Sizes of one report in bytes, the report ID byte not counted; 0 for a
 // direction the report does not have.
-struct ReportSizes {
+struct ReportByteCounts {
   unsigned reportId = 0;  // 0: the device's reports are not numbered
   unsigned inputBytes = 0;
   unsigned outputBytes = 0;
@@ -30,7 +30,7 @@ struct DecodedDescriptor {
   std::vector<DescriptorItem> items;
   // One entry per report ID, ascending; a descriptor without Report ID items
   // has the single entry 0.
-  std::vector<ReportSizes> reports;
+  std::vector<ReportByteCounts> reports;
   // What is wrong with it, one sentence each: a truncated item, an End
   // Collection without a Collection, a Pop without a Push, ...
   std::vector<std::string> problems;

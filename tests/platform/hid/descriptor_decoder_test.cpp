@@ -25,7 +25,7 @@ std::string Format(const std::vector<std::uint8_t>& d) {
 struct Shape {
   const char* what;
   const char* hex;
-  std::vector<ReportSizes> reports;
+  std::vector<ReportByteCounts> reports;
   std::vector<const char*> lines;  // lines the text must hold, indentation included
 };
 
@@ -101,7 +101,7 @@ const Shape kShapes[] = {
      {"96 ff 0f          Report Count (4095)"}},
 };
 
-bool SameSizes(const ReportSizes& a, const ReportSizes& b) {
+bool SameSizes(const ReportByteCounts& a, const ReportByteCounts& b) {
   return a.reportId == b.reportId && a.inputBytes == b.inputBytes &&
          a.outputBytes == b.outputBytes && a.featureBytes == b.featureBytes;
 }

@@ -260,7 +260,7 @@ TEST_F(SimDeviceTest, TheDescriptorDeclaresTheConfiguredReports) {
   struct Row {
     const char* what;
     SimDeviceConfig config;
-    ReportSizes sizes;
+    ReportByteCounts sizes;
   } rows[] = {
       {"the --simulate shape", {.featureReportLength = 8}, {0, 8, 8, 8}},
       {"numbered, report ID counted in the lengths",
@@ -279,7 +279,7 @@ TEST_F(SimDeviceTest, TheDescriptorDeclaresTheConfiguredReports) {
     const DecodedDescriptor decoded = DecodeReportDescriptor(d.data(), d.size());
     EXPECT_TRUE(decoded.problems.empty());
     ASSERT_EQ(decoded.reports.size(), 1u);
-    const ReportSizes& s = decoded.reports[0];
+    const ReportByteCounts& s = decoded.reports[0];
     EXPECT_EQ(s.reportId, r.sizes.reportId);
     EXPECT_EQ(s.inputBytes, r.sizes.inputBytes);
     EXPECT_EQ(s.outputBytes, r.sizes.outputBytes);
