@@ -11,6 +11,9 @@ namespace {
 
 enum ItemType { kMain = 0, kGlobal = 1, kLocal = 2 };
 
+// The most bits a report is counted with: its bytes still fit an unsigned.
+constexpr unsigned long long kMaxBits = 8ULL * 0xFFFFFFFFULL;
+
 // The globals a report's size depends on, as Push and Pop keep them.
 struct Globals {
   unsigned usagePage = 0;
@@ -206,10 +209,15 @@ DecodedDescriptor DecodeReportDescriptor(const std::uint8_t* d, std::size_t leng
     out.items.push_back(std::move(item));
 
     if (type == kMain) {
+      // 32-bit size times 32-bit count fits; the sums saturate, so a hostile
+      // descriptor cannot wrap them round to a small size.
       const unsigned long long fieldBits = 1ULL * g.reportSize * g.reportCount;
-      if (tag == 0x8) bits[g.reportId].input += fieldBits;
-      if (tag == 0x9) bits[g.reportId].output += fieldBits;
-      if (tag == 0xB) bits[g.reportId].feature += fieldBits;
+      const auto add = [fieldBits](unsigned long long& sum) {
+        sum = fieldBits >= kMaxBits - sum ? kMaxBits : sum + fieldBits;
+      };
+      if (tag == 0x8) add(bits[g.reportId].input);
+      if (tag == 0x9) add(bits[g.reportId].output);
+      if (tag == 0xB) add(bits[g.reportId].feature);
       if (tag == 0xA) ++depth;
     } else if (type == kGlobal) {
       switch (tag) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -167,6 +169,26 @@ TEST(DescriptorDecoder, MalformedInputIsDescribedAndNeverOverrun) {
     }
     EXPECT_FALSE(decoded.reports.empty());  // at least the unnumbered entry
   }
+}
+
+TEST(DescriptorDecoder, AnyBytesDecodeWithinTheirLength) {
+  // Device-supplied bytes: whatever they are, the walk stays inside them
+  // (the sanitizer builds watch every read) and sizes do not wrap.
+  std::mt19937 random(15);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> d(random() % 64);
+    for (auto& b : d) b = static_cast<std::uint8_t>(random());
+    const DecodedDescriptor decoded = DecodeReportDescriptor(d.data(), d.size());
+    std::size_t itemBytes = 0;
+    for (const DescriptorItem& item : decoded.items) itemBytes += item.bytes.size();
+    ASSERT_LE(itemBytes, d.size());
+    ASSERT_FALSE(Format(d).empty());
+  }
+  // Huge sizes and counts in one report saturate instead of wrapping.
+  const auto huge = FromHex("77 ff ff ff ff 97 ff ff ff ff 81 02 81 02 81 02");
+  const DecodedDescriptor decoded = DecodeReportDescriptor(huge.data(), huge.size());
+  ASSERT_EQ(decoded.reports.size(), 1u);
+  EXPECT_EQ(decoded.reports[0].inputBytes, UINT_MAX);
 }
 
 TEST(DescriptorDecoder, ExtendedUsagesNameTheirOwnPage) {
