@@ -1,6 +1,7 @@
 #include "app/cli/cli_device.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "app/device_list.h"
@@ -155,7 +156,14 @@ SelectedDevice::~SelectedDevice() {
   c.hWrite = c.hRead = INVALID_HANDLE_VALUE;
 }
 
-int SelectedDevice::Open(const DeviceSelection& selection, std::ostream& err) {
+int SelectedDevice::Open(const DeviceSelection& given, std::ostream& err) {
+  // A udev symlink (/dev/my-device) names the node it points to.
+  DeviceSelection selection = given;
+  std::error_code ec;
+  if (selection.path.starts_with("/")) {
+    const std::filesystem::path node = std::filesystem::canonical(selection.path, ec);
+    if (!ec) selection.path = node.string();
+  }
   const std::vector<HidInterfaceInfo> inventory = corvel::hid::ListHidInterfaceInfo();
   CliSearchHost host(selection, inventory, err);
   if (!FindAndOpenDevice(host)) return Diagnose(selection, inventory, host, err);

@@ -10,7 +10,8 @@ constexpr const char* kDeviceHelp =
     "                 vendor ID, product ID, version number: four hex digits each,\n"
     "                 as typed in the dialog; the first interface that matches is\n"
     "                 used (without --ver: of any version)\n"
-    "  --path NODE    the interface's node, /dev/hidrawN (as 'corvel list' shows)\n"
+    "  --path NODE    the interface's node, /dev/hidrawN (as 'corvel list' shows),\n"
+    "                 or a symlink to it\n"
     "  --serial S     only an interface with this serial number\n"
     "  --simulate     add the simulated device first (0483 / 5750 / 0200)\n";
 

@@ -39,9 +39,15 @@ gadget=$(grep '"vendor_id": "0483", "product_id": "5750", "version": "0200"' "$o
 echo "gadget: $gadget"
 [ -n "$gadget" ] || { echo "FAIL: the gadget is not in list --json"; failures=$((failures + 1)); }
 
-# 2. Send a report and read its echo, with a timeout.
+# 2. Send a report and read its echo, with a timeout; then through a
+# symlink to the node, as udev rules make them.
 expect 0 send 0011223344556677 --path "$gadget" --read 1 --timeout 3000
 has "$out" "[1] ----->001122334455667700"
+link=$(mktemp -u /tmp/corvel-link-XXXXXX)
+ln -s "$gadget" "$link"
+expect 0 send 00a1a2 --path "$link" --read 1 --timeout 3000 --format plain
+has "$out" "00a1a2000000000000"
+rm -f "$link"
 
 # 3. A uhid device: feature report round trip, then its decoded descriptor.
 # Report 1: 8 bytes in and out; report 3: a 4-byte feature report.
