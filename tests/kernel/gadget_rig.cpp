@@ -160,7 +160,9 @@ class GadgetDevice final : public RigDevice {
   void Remove() override {
     if (!g_live.count(this)) return;
     g_live.erase(this);
-    if (::geteuid() != 0) ::seteuid(0);
+    if (::geteuid() != 0 && ::seteuid(0) != 0) {
+      throw std::runtime_error("seteuid(0) for the removal: " + std::string(std::strerror(errno)));
+    }
     CloseFd(m_dev);
     // Unbinding first ends a host write stuck on a stalled gadget; only then
     // can the host descriptor close without waiting for it.
