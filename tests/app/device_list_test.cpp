@@ -64,7 +64,7 @@ TEST(DeviceList, EveryRefusalIsNamedWithWhatToDo) {
   } rows[] = {
       {Info("/dev/hidraw0", OpenCheck::kOpens), "ok", ""},
       {Info("/dev/hidraw0", OpenCheck::kPermissionDenied, ERROR_ACCESS_DENIED), "permission denied",
-       "70-corvel-hidraw.rules"},
+       "sudo corvel --udev-rule 0483 5750 --install"},
       {Info("/dev/hidraw0", OpenCheck::kBusy, ERROR_SHARING_VIOLATION), "busy (in use)",
        "busy: another handle holds the device"},
       {Info("/dev/hidraw0", OpenCheck::kNoNode, ERROR_FILE_NOT_FOUND), "no device node",
