@@ -47,7 +47,7 @@ bool IsVendorDefinedOnly(const std::uint8_t* descriptor, std::size_t length) {
   while (i < length) {
     const std::uint8_t prefix = descriptor[i];
     if (prefix == kLongItemPrefix) {
-      if (i + 1 >= length) return false;
+      if (i + 1 >= length || i + 3 + descriptor[i + 1] > length) return false;
       i += 3 + descriptor[i + 1];
       continue;
     }
