@@ -53,8 +53,9 @@ struct HidUevent {
 // HID_ID line counts, and only in the kernel's exact form "%04X:%08X:%08X"
 // (uppercase; a malformed first line is not valid, whatever follows); the
 // identifiers are the low 16 bits, as the ioctl gives them. The name runs
-// from "HID_NAME=" to the next line starting "HID_PHYS=", line breaks kept,
-// or to the end of its line when none follows.
+// from the first "HID_NAME=" to the next line starting "HID_PHYS=", line
+// breaks kept, or to the end of its line when none follows; no line of the
+// name is read as a key, not even a HID_ID before which no HID_ID came.
 HidUevent ParseHidUevent(std::string_view text);
 
 // ParseHidUevent of hidDevice/uevent (at most 64 KiB of it).
