@@ -42,6 +42,8 @@ TEST(ParseHidUevent, FirstHidIdLineInTheKernelsExactFormOnly) {
        true, 3, 0x0483, 0x5760, "short"},
       // Malformed first lines: not valid, even when a good one follows.
       {"lowercase hex", "HID_ID=0003:00000483:0000beef\n", false, 0, 0, 0, ""},
+      {"lowercase vendor", "HID_ID=0003:0000abcd:00005760\n", false, 0, 0, 0, ""},
+      {"lowercase bus", "HID_ID=001e:00000483:00005760\n", false, 0, 0, 0, ""},
       {"0x prefix", "HID_ID=0x03:00000483:00005760\n", false, 0, 0, 0, ""},
       {"sign", "HID_ID=0003:+0000483:00005760\n", false, 0, 0, 0, ""},
       {"spaces", "HID_ID= 003:00000483:00005760\n", false, 0, 0, 0, ""},
