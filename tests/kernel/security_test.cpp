@@ -102,11 +102,16 @@ class UdevRuleTest : public ::testing::Test {
       fs::create_directories(dir);
       ASSERT_EQ(::mount("tmpfs", dir, "tmpfs", 0, "mode=0755"), 0) << dir;
     }
+    InstallDefaultRule(CORVEL_VENDOR_HID);
+  }
+
+  // The default rule, its helper program replaced by the one given.
+  static void InstallDefaultRule(const std::string& program) {
     std::string rule = ReadAll(CORVEL_DEFAULT_RULE);
     const std::string helper = "PROGRAM=\"corvel-vendor-hid ";
     const auto at = rule.find(helper);
     ASSERT_NE(at, std::string::npos);
-    rule.replace(at, helper.size(), "PROGRAM=\"" CORVEL_VENDOR_HID " ");
+    rule.replace(at, helper.size(), "PROGRAM=\"" + program + " ");
     std::ofstream("/usr/lib/udev/rules.d/70-corvel-hidraw.rules") << rule;
   }
 
@@ -141,6 +146,16 @@ TEST_F(UdevRuleTest, DefaultRuleOpensTheVendorDefinedDeviceAndNoInputOrSecurityK
     SCOPED_TRACE(std::string(r.kind) + " " + r.hidraw);
     EXPECT_EQ(TaggedUaccess(r.hidraw), r.granted);
   }
+  // Each line does its part: with a helper that says yes to everything, the
+  // input-device line alone still keeps keyboard and mouse out; the security
+  // key, which is no input device, is kept out by the helper only.
+  InstallDefaultRule("/bin/true");
+  const bool withoutHelper[] = {false, false, true, true};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(std::string(rows[i].kind) + " without the helper");
+    EXPECT_EQ(TaggedUaccess(rows[i].hidraw), withoutHelper[i]);
+  }
+  InstallDefaultRule(CORVEL_VENDOR_HID);
 }
 
 // The documented step for a device under development with a standard
