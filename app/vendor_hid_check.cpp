@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/hid/hidraw/report_descriptor.h"
+#include "platform/hid/hidraw/vendor_page.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] != '/') return 2;

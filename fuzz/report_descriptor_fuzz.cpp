@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_target.h"
 #include "platform/hid/hidraw/report_descriptor.h"
+#include "platform/hid/hidraw/vendor_page.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // development: vendor-defined usage pages in every top-level collection, and
 // nothing a standard device class (or a parser that reads pages differently)
 // could claim.
+#include "platform/hid/hidraw/vendor_page.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/hid/hidraw/report_descriptor.h"
 
 namespace corvel::hid::hidraw {
 namespace {
