@@ -3,19 +3,43 @@
 #include <string_view>
 
 #include "app/cli/cli_request.h"
+#include "codec/hex_codec.h"
+
+namespace {
+
+// The dialog's own rule for an identifier field: exactly four hex digits.
+bool ParseIdentifier(const char* text, std::uint16_t* value) {
+  const CString field = CString::FromUtf8(text);
+  if (field.GetLength() != 4 || FindFirstNonHexDigit(field) != -1) return false;
+  *value = static_cast<std::uint16_t>(HexStringToWord(field));
+  return true;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
-  bool help = false, version = false, list = false;
+  bool help = false, version = false, list = false, rule = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--simulate") {
       result.simulate = true;
     } else if (result.action == CommandLine::Action::kCommand) {
       result.commandArgs.emplace_back(arg);
-    } else if (!help && !version && !list && FindCommand(std::string(arg))) {
+    } else if (!help && !version && !list && !rule && FindCommand(std::string(arg))) {
       result.action = CommandLine::Action::kCommand;
       result.command = arg;
+    } else if (arg == "--udev-rule") {
+      if (i + 2 >= argc || !ParseIdentifier(argv[i + 1], &result.ruleVendorId) ||
+          !ParseIdentifier(argv[i + 2], &result.ruleProductId)) {
+        result.action = CommandLine::Action::kError;
+        result.error = "--udev-rule needs a vendor ID and a product ID, four hex digits each";
+        return result;
+      }
+      rule = true;
+      i += 2;
+    } else if (arg == "--install") {
+      result.installRule = true;
     } else if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "--version") {
@@ -32,10 +56,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
   }
   if (result.action == CommandLine::Action::kCommand) return result;
+  if (result.installRule && !rule) {
+    result.action = CommandLine::Action::kError;
+    result.error = "--install goes with --udev-rule VID PID";
+    return result;
+  }
   if (help) {
     result.action = CommandLine::Action::kHelp;
   } else if (version) {
     result.action = CommandLine::Action::kVersion;
+  } else if (rule) {
+    result.action = CommandLine::Action::kUdevRule;
   } else if (list) {
     result.action = CommandLine::Action::kListDevices;
   } else if (result.json) {
@@ -49,6 +80,7 @@ std::string UsageText() {
   return "Usage: corvel [--simulate]\n"
          "       corvel [--simulate] COMMAND [OPTION...]\n"
          "       corvel [--simulate] --list [--json]\n"
+         "       corvel --udev-rule VID PID [--install]\n"
          "       corvel --help | --version\n"
          "\n"
          "USB HID test tool: opens the HID device whose vendor ID, product ID and\n"
@@ -64,11 +96,18 @@ std::string UsageText() {
          "               PVN (as typed in the dialog), bus, whether this user may\n"
          "               open it, product name; with --simulate the simulated one too\n"
          "               (the same as the list command; --json as there)\n"
+         "  --udev-rule VID PID\n"
+         "               print a udev rule that lets the user at the seat open the\n"
+         "               HID interfaces of this one device (VID and PID as typed in\n"
+         "               the dialog), and where it goes\n"
+         "  --install    with --udev-rule, as root: install that rule after asking,\n"
+         "               and have udev apply it\n"
          "  --version    print the version and exit\n"
          "  --help, -h   print this text and exit\n"
          "\n" +
          CommandsSummaryText() +
          "\n"
-         "Exit codes: 0 done, 1 device I/O error (or no display for the dialog),\n"
-         "2 usage error, 3 no matching device, 4 permission denied, 5 timeout.\n";
+         "Exit codes: 0 done, 1 device I/O error (or no display for the dialog, or\n"
+         "the rule not installed), 2 usage error, 3 no matching device, 4 permission\n"
+         "denied, 5 timeout.\n";
 }

@@ -16,14 +16,19 @@ using corvel::hid::OpenCheck;
 
 namespace {
 
-constexpr const char* kPermissionFix =
-    "install the udev rule 70-corvel-hidraw.rules and replug the device "
-    "(README, \"Permissions\"; man corvel)";
-
 std::string Hex4(WORD value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", value);
   return text;
+}
+
+// The one step that opens the device to this user: a udev rule for it alone
+// (the shipped rule covers vendor-defined devices only).
+std::string PermissionFix(const HidInterfaceInfo* device) {
+  const std::string ids = device != nullptr && device->identityKnown
+                              ? Hex4(device->vendorId) + " " + Hex4(device->productId)
+                              : "VID PID";
+  return "run: sudo corvel --udev-rule " + ids + " --install (README, \"Permissions\")";
 }
 
 std::string Identity(const HidInterfaceInfo& i) {
@@ -74,6 +79,7 @@ class CliSearchHost final : public DeviceSearchHost {
     const bool write = strMessage == CString(u"设备打开写模块失败");
     if (!write && strMessage != CString(u"设备打开读模块失败")) return;
     m_refusalError = error;
+    m_refused = m_candidate;
     m_refusal = m_candidate->path + " refused the open for " + (write ? "writing" : "reading");
     if (error != ERROR_ACCESS_DENIED) {
       m_err << "corvel: " << m_refusal << " (error " << error << ")\n";
@@ -82,6 +88,7 @@ class CliSearchHost final : public DeviceSearchHost {
 
   DWORD RefusalError() const { return m_refusalError; }
   const std::string& Refusal() const { return m_refusal; }
+  const HidInterfaceInfo* Refused() const { return m_refused; }
   const HidInterfaceInfo* Candidate() const { return m_candidate; }
 
  private:
@@ -91,6 +98,7 @@ class CliSearchHost final : public DeviceSearchHost {
   const HidInterfaceInfo* m_candidate = nullptr;
   DWORD m_refusalError = ERROR_SUCCESS;
   std::string m_refusal;
+  const HidInterfaceInfo* m_refused = nullptr;
 };
 
 std::string DescribeSelection(const DeviceSelection& s) {
@@ -108,7 +116,8 @@ std::string DescribeSelection(const DeviceSelection& s) {
 int Diagnose(const DeviceSelection& s, const std::vector<HidInterfaceInfo>& inventory,
              const CliSearchHost& host, std::ostream& err) {
   if (host.RefusalError() == ERROR_ACCESS_DENIED) {
-    err << "corvel: permission denied: " << host.Refusal() << "; " << kPermissionFix << "\n";
+    err << "corvel: permission denied: " << host.Refusal() << "; " << PermissionFix(host.Refused())
+        << "\n";
     return kExitPermission;
   }
   if (host.RefusalError() != ERROR_SUCCESS) return kExitDeviceIo;
@@ -127,8 +136,8 @@ int Diagnose(const DeviceSelection& s, const std::vector<HidInterfaceInfo>& inve
   const std::string who = first->path + " (" + Identity(*first) + ")";
   switch (first->open) {
     case OpenCheck::kPermissionDenied:
-      err << "corvel: permission denied: " << who << " is not open to this user; " << kPermissionFix
-          << "\n";
+      err << "corvel: permission denied: " << who << " is not open to this user; "
+          << PermissionFix(first) << "\n";
       return kExitPermission;
     case OpenCheck::kNoNode:
       err << "corvel: no matching device: " << who
@@ -182,7 +191,7 @@ int ReportDeviceError(std::ostream& err, const std::string& what, DWORD error) {
       err << "the device did not answer in time\n";
       return kExitTimeout;
     case ERROR_ACCESS_DENIED:
-      err << "permission denied; " << kPermissionFix << "\n";
+      err << "permission denied; " << PermissionFix(nullptr) << "\n";
       return kExitPermission;
     case ERROR_DEVICE_NOT_CONNECTED:
       err << "the device is gone\n";

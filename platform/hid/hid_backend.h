@@ -1,6 +1,7 @@
 // What the SetupAPI/HID calls need of each backend. Internal to platform/hid.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace corvel::hid {
 enum class ReportRequest { kGetFeature, kSetFeature, kGetInput };
 
 // Implemented by each backend's file objects, next to win32::FileObject.
-// Each call returns false and sets the last error on failure.
+// The bool calls return false and set the last error on failure.
 class HidIdentity {
  public:
   virtual ~HidIdentity() = default;
@@ -22,6 +23,9 @@ class HidIdentity {
   // Gets fill the whole buffer, zero-padded after what the device gave.
   virtual bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) = 0;
   virtual bool GetReportDescriptor(std::vector<BYTE>* descriptor) = 0;
+  // The name the device gave, as the kernel holds it (device-supplied, raw);
+  // nullopt when the backend has nothing better than its description.
+  virtual std::optional<std::string> DeviceName() { return std::nullopt; }
 };
 
 // The present interfaces' device paths, in list order.

@@ -261,21 +261,20 @@ TEST_F(CliTest, SelectionFollowsTheOptionsAndFailuresTellWhy) {
        kExitPermission,
        nullptr,
        "corvel: permission denied: " + PathOf(*refused) +
-           " (0483/1111/0200) is not open to this user; install the udev rule "
-           "70-corvel-hidraw.rules"},
+           " (0483/1111/0200) is not open to this user; run: sudo corvel --udev-rule 0483 "
+           "1111 --install (README, \"Permissions\")"},
       {"the write open refused",
        {"--vid", "0483", "--pid", "2222"},
        kExitPermission,
        nullptr,
        "corvel: permission denied: " + PathOf(*noWrite) +
-           " refused the open for writing; install the udev rule"},
-      // The device does not say who it is: the search passes it over.
+           " refused the open for writing; run: sudo corvel --udev-rule 0483 2222 --install"},
+      // The device does not say who it is (the list shows ????): no match.
       {"identity unreadable",
        {"--vid", "0483", "--pid", "3333"},
        kExitNoDevice,
        nullptr,
-       "corvel: no matching device: " + PathOf(*badAttributes) +
-           " (0483/3333/0200) gave other identifiers when opened"},
+       "corvel: no matching device: no HID interface has UID 0483, PID 3333 (see 'corvel list')"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

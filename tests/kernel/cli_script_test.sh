@@ -80,7 +80,7 @@ rc=$?
 echo "\$ (as nobody) corvel send 0011 --path $gadget -> exit $rc"
 sed 's/^/  /' "$err"
 [ "$rc" -eq 4 ] || { echo "FAIL: want exit 4"; failures=$((failures + 1)); }
-has "$err" "70-corvel-hidraw.rules"
+has "$err" "run: sudo corvel --udev-rule 0483 5750 --install"
 
 [ "$failures" -eq 0 ] && echo "script case ok"
 exit "$failures"

@@ -81,3 +81,14 @@ bool HidrawFile::GetReportDescriptor(std::vector<BYTE>* descriptor) {
 }
 
 }  // namespace corvel::hid::hidraw
+
+namespace corvel::hid::hidraw {
+
+std::optional<std::string> HidrawFile::DeviceName() {
+  char name[256] = {};
+  const int n = ::ioctl(Fd(), HIDIOCGRAWNAME(sizeof name), name);
+  if (n < 0) return std::nullopt;
+  return std::string(name, ::strnlen(name, std::min<std::size_t>(sizeof name, n)));
+}
+
+}  // namespace corvel::hid::hidraw

@@ -30,6 +30,8 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
   // program's (byte 0 the report ID, usbhid drops a 0 for unnumbered devices).
   bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) override;
   bool GetReportDescriptor(std::vector<BYTE>* descriptor) override;
+  // HIDIOCGRAWNAME: manufacturer and product as the kernel joined them.
+  std::optional<std::string> DeviceName() override;
 
  protected:
   long ReadMessage(int fd, BYTE* buffer, DWORD count) override;
