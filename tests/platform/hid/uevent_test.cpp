@@ -65,6 +65,28 @@ TEST(ParseHidUevent, FirstHidIdLineInTheKernelsExactFormOnly) {
   }
 }
 
+TEST(ParseHidUevent, TheSerialNumberRunsToTheKernelsLastLine) {
+  struct Row {
+    const char* what;
+    std::string text;
+    const char* uniq;
+  } rows[] = {
+      {"as the kernel writes it",
+       std::string("HID_ID=0003:00000483:00005760\nHID_NAME=n\n") + kTail, "liar"},
+      // A serial number with a line break, and one that spells a key.
+      {"line breaks kept", "HID_UNIQ=A1\nB2\nMODALIAS=hid:b0003\n", "A1\nB2"},
+      {"a MODALIAS inside the serial: the last one ends it",
+       "HID_UNIQ=x\nMODALIAS=fake\nMODALIAS=hid:b0003\n", "x\nMODALIAS=fake"},
+      {"no MODALIAS: its own line", "HID_UNIQ=S1\nOTHER=1\n", "S1"},
+      {"empty serial", "HID_UNIQ=\nMODALIAS=hid:b0003\n", ""},
+      {"no HID_UNIQ", "HID_ID=0003:00000483:00005760\n", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(ParseHidUevent(r.text).uniq, r.uniq);
+  }
+}
+
 TEST(ParseSysfsHexWord, FourLowercaseOrUppercaseDigitsAndALineBreak) {
   struct Row {
     const char* text;
