@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/cli/cli_request.h"
+#include "codec/device_string.h"
 #include "codec/hex_codec.h"
 
 namespace {
@@ -50,8 +51,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       result.json = true;
     } else {
       result.action = CommandLine::Action::kError;
-      result.error = arg.starts_with("-") ? "unknown option '" + std::string(arg) + "'"
-                                          : "unexpected argument '" + std::string(arg) + "'";
+      // Escaped, so that the message stays one line whatever was typed.
+      result.error = arg.starts_with("-") ? "unknown option '" + EscapeDeviceString(arg) + "'"
+                                          : "unexpected argument '" + EscapeDeviceString(arg) + "'";
       return result;
     }
   }

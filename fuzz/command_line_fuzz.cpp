@@ -1,6 +1,8 @@
 // The command line against a reference model: the input split at NUL bytes
-// is argv after the program's name. Every known option is taken, anything
-// else is an error, and the precedence is help, version, udev rule, list.
+// is argv after the program's name. A command's name before any other
+// option makes the rest its arguments, --simulate taken out; otherwise every
+// known option is taken, anything else is an error, and the precedence is
+// help, version, udev rule, list (--json alone is an error).
 #include <string>
 #include <vector>
 
@@ -15,6 +17,14 @@ bool FourHexDigits(const std::string& s) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
   }
   return true;
+}
+
+bool IsCommand(const std::string& s) {
+  for (const char* name :
+       {"list", "send", "read", "get-feature", "set-feature", "get-input", "descriptor"}) {
+    if (s == name) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -37,11 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   using Action = CommandLine::Action;
   bool help = false, version = false, list = false, rule = false, install = false, simulate = false,
-       error = false;
+       error = false, json = false, command = false;
+  std::vector<std::string> commandArgs;
   unsigned vid = 0, pid = 0;
   for (std::size_t i = 1; i < args.size() && !error; ++i) {
     const std::string& a = args[i];
-    if (a == "--udev-rule") {
+    if (a == "--simulate") {
+      simulate = true;
+    } else if (command) {
+      commandArgs.push_back(a);
+    } else if (!help && !version && !list && !rule && IsCommand(a)) {
+      command = true;
+    } else if (a == "--json") {
+      json = true;
+    } else if (a == "--udev-rule") {
       if (i + 2 < args.size() && FourHexDigits(args[i + 1]) && FourHexDigits(args[i + 2])) {
         rule = true;
         vid = std::stoul(args[i + 1], nullptr, 16);
@@ -58,24 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       version = true;
     } else if (a == "--list") {
       list = true;
-    } else if (a == "--simulate") {
-      simulate = true;
     } else {
       error = true;
     }
   }
-  error = error || (install && !rule);
+  error = error || (!command && install && !rule);
   const Action want = error     ? Action::kError
+                      : command ? Action::kCommand
                       : help    ? Action::kHelp
                       : version ? Action::kVersion
                       : rule    ? Action::kUdevRule
                       : list    ? Action::kListDevices
+                      : json    ? Action::kError
                                 : Action::kRunDialog;
   FUZZ_CHECK(cmd.action == want);
   FUZZ_CHECK((cmd.action == Action::kError) == !cmd.error.empty());
+  if (command && !error) FUZZ_CHECK(cmd.commandArgs == commandArgs);
   if (!error) {
     FUZZ_CHECK(cmd.simulate == simulate);
-    FUZZ_CHECK(cmd.installRule == install);
+    if (!command) FUZZ_CHECK(cmd.installRule == install);
     if (rule) FUZZ_CHECK(cmd.ruleVendorId == vid && cmd.ruleProductId == pid);
   }
   return 0;

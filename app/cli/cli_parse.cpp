@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/cli/cli_request.h"
+#include "codec/device_string.h"
 #include "codec/hex_codec.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/cstring.h"
@@ -110,8 +111,9 @@ bool ParseCliRequest(Command command, const std::vector<std::string>& args, CliR
   r.command = command;
   const bool takesDevice = command != Command::kList;
   std::vector<std::string> positionals;
+  // The message echoes what was typed: escaped, so it stays one line.
   const auto fail = [&](const std::string& what) {
-    *error = std::string(info.name) + ": " + what;
+    *error = std::string(info.name) + ": " + EscapeDeviceString(what);
     return false;
   };
 

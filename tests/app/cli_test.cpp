@@ -131,6 +131,11 @@ TEST(CliParse, BadArgumentsAreUsageErrorsNamedInOneLine) {
       {With({"read", "--read", "1"}), "read: unknown option '--read'"},
       {{"list", "--vid", "0483"}, "list: unknown option '--vid'"},
       {With({"send", "00", "-x"}), "send: unknown option '-x'"},
+      // What was typed is echoed escaped: the message stays one line.
+      {With({"send", "00\n011"}),
+       "send: character 3 '\\x0a' is no hex digit (only 0-9, a-f, A-F, no spaces)"},
+      {With({"read", "--format", "a\x1b[2Jb"}),
+       "read: --format 'a\\x1b[2Jb' is none of dialog, plain, json"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::PrintToString(r.args).substr(0, 200));

@@ -1,0 +1,49 @@
+// A command's arguments (the input split at NUL bytes; the first byte picks
+// the command): accepted or refused with one line naming the command, never
+// both; an accepted report is what its hex digits say.
+#include <string>
+#include <vector>
+
+#include "app/cli/cli_request.h"
+#include "fuzz/fuzz_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static const CliRequest::Command kCommands[] = {
+      CliRequest::Command::kList,       CliRequest::Command::kSend,
+      CliRequest::Command::kRead,       CliRequest::Command::kGetFeature,
+      CliRequest::Command::kSetFeature, CliRequest::Command::kGetInput,
+      CliRequest::Command::kDescriptor};
+  const CliRequest::Command command = kCommands[data[0] % 7];
+  std::vector<std::string> args;
+  std::string current;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 1) args.push_back(current);
+
+  CliRequest request;
+  std::string error;
+  const bool ok = ParseCliRequest(command, args, &request, &error);
+  FUZZ_CHECK(ok == error.empty());
+  if (!ok) {
+    FUZZ_CHECK(error.rfind(std::string(CommandName(command)) + ": ", 0) == 0);
+    FUZZ_CHECK(error.find('\n') == std::string::npos);
+    return 0;
+  }
+  FUZZ_CHECK(request.command == command);
+  if (request.help) return 0;
+  if (command == CliRequest::Command::kSend || command == CliRequest::Command::kSetFeature) {
+    FUZZ_CHECK(!request.report.empty() && request.report.size() <= 4096);
+  }
+  if (command != CliRequest::Command::kList) {
+    FUZZ_CHECK(request.device.vendorId.has_value() == request.device.productId.has_value());
+    FUZZ_CHECK(request.device.vendorId || !request.device.path.empty());
+  }
+  return 0;
+}
