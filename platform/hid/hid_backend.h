@@ -1,6 +1,7 @@
 // What the SetupAPI/HID calls need of each backend. Internal to platform/hid.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ class HidIdentity {
   virtual ~HidIdentity() = default;
   // FALSE and SetLastError on failure.
   virtual bool GetAttributes(HIDD_ATTRIBUTES* attributes) = 0;
+  // The device's report descriptor, as the device gives it.
+  virtual std::vector<std::uint8_t> ReportDescriptor() const = 0;
 };
 
 // The present interfaces' device paths, in list order.
