@@ -5,6 +5,7 @@
 #include "device/device_connection.h"
 #include "device/device_search.h"
 #include "device/report_reader.h"
+#include "device/report_writer.h"
 #include "platform/win32/synch.h"
 #include "ui/corvel_dlg.h"
 
@@ -12,13 +13,23 @@
 inline constexpr int kExitNoReaderThread = 1;
 
 void CCorvelDlg::OnOpenDevice() {
-  DeviceConnection& c = g_DeviceConnection;
+  // Opening by hand ends the wait for a removed device to come back.
+  m_bAwaitingReplug = FALSE;
+  ShowReceivedReport();  // the search lays the receive queue out afresh
   if (!FindAndOpenDevice(*this)) return;
 
+  StartConnection();
+
+  MessageBox(u"设备打开成功");
+}
+
+void CCorvelDlg::StartConnection() {
+  DeviceConnection& c = g_DeviceConnection;
   EnableConnectionControls(TRUE);
 
   c.bDeviceOpen = 1;
   c.hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ++m_nConnection;  // before the reader exists, which reads it
 
   CWinThread* pThread = AfxBeginThread(ReadThreadProc, static_cast<ReportArrivalListener*>(this),
                                        THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
@@ -29,8 +40,6 @@ void CCorvelDlg::OnOpenDevice() {
   c.pReadThread = pThread;
   pThread->m_bAutoDelete = FALSE;
   pThread->ResumeThread();
-
-  MessageBox(u"设备打开成功");
 }
 
 void CCorvelDlg::GetWantedIdentity(CString& strVendorId, CString& strProductId,
@@ -44,6 +53,8 @@ void CCorvelDlg::GetWantedIdentity(CString& strVendorId, CString& strProductId,
 void CCorvelDlg::TellUser(const CString& strMessage) { MessageBox(strMessage); }
 
 void CCorvelDlg::OnReportQueued() { ::SetTimer(m_hWnd, 1, 1, nullptr); }
+
+void CCorvelDlg::OnDeviceRemoved() { ::PostMessage(m_hWnd, WM_DEVICE_REMOVED, m_nConnection, 0); }
 
 // Open: 打开设备 off, 关闭设备 and 发送数据 on, the identifier fields locked;
 // Closed: the reverse. In this order, product, vendor, version last.
@@ -73,7 +84,11 @@ void CCorvelDlg::ReleaseDevice() {
   c.hRead = INVALID_HANDLE_VALUE;
   if (c.hWrite != INVALID_HANDLE_VALUE) CloseHandle(c.hWrite);
   c.hWrite = INVALID_HANDLE_VALUE;
-  // Closing ends a write still pending; its report buffer is free again.
+  // Closing has ended a write still pending (aborted, unless the device
+  // went first); the user hears how.
+  KillTimer(kPendingWriteTimer);
+  if (const WriteResult result = CheckPendingWrite(); result.outcome == WriteOutcome::kFailed)
+    TellWriteFailure(result.dwError);
   c.bWritePending = false;
 }
 
@@ -94,6 +109,10 @@ void CCorvelDlg::OnClose() {
 // gone before the window is, or it would arm a timer on a dead window.
 void CCorvelDlg::OnDestroy() {
   ReleaseDevice();  // nothing left to do after OnClose
+  // No device is awaited once the dialog ends.
+  m_bAwaitingReplug = FALSE;
+  if (m_hDeviceNotify != nullptr) UnregisterDeviceNotification(m_hDeviceNotify);
+  m_hDeviceNotify = nullptr;
   // No write can be pending once the device is closed.
   DeviceConnection& c = g_DeviceConnection;
   if (c.ovWrite.hEvent != nullptr) CloseHandle(c.ovWrite.hEvent);

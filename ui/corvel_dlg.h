@@ -9,10 +9,17 @@
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
 #include "platform/ui/afxwin.h"
+#include "platform/ui/dbt.h"
 #include "res/resource.h"
 
 // The receive area keeps this many report lines; older ones leave first.
 inline constexpr int kMaxReceiveLines = 100000;
+// Timer 3 looks for the end of a write still pending after its 50 ms.
+inline constexpr UINT_PTR kPendingWriteTimer = 3;
+inline constexpr UINT kPendingWritePeriodMs = 20;
+// Posted by the reader thread when the device has gone; wParam is the
+// connection it belonged to.
+inline constexpr UINT WM_DEVICE_REMOVED = WM_APP + 1;
 
 class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArrivalListener {
  public:
@@ -53,6 +60,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnChangeReceive();
   afx_msg void OnExit();
   afx_msg void OnDestroy();
+  afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
+  afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
@@ -60,17 +69,50 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // DeviceSearchHost: the identifier fields, refreshed from the controls.
   void GetWantedIdentity(CString& strVendorId, CString& strProductId, CString& strVersion) override;
   void TellUser(const CString& strMessage) override;
-  // ReportArrivalListener, on the reader thread: arms timer 1.
+  // ReportArrivalListener, on the reader thread: arms timer 1; posts
+  // WM_DEVICE_REMOVED.
   void OnReportQueued() override;
+  void OnDeviceRemoved() override;
 
   // Enables the controls of the Open state (bOpen) or of the Closed state.
   void EnableConnectionControls(BOOL bOpen);
 
   // Ends the connection, whatever of it exists: stops and waits for the
-  // reader, then closes the device handles.
+  // reader, then closes the device handles; a write still pending ends
+  // with them and its end is told.
   void ReleaseDevice();
+  // The Open state once the search has opened the device: controls, flag,
+  // stop event, reader thread.
+  void StartConnection();
+  // The open device has gone: closed as 关闭设备 leaves it, told in the
+  // receive area, and its identity kept for its return.
+  void HandleRemoval();
+  // A device arrived while one is awaited: opened if it is the lost one.
+  void TryReconnect(const WCHAR* devicePath);
+
+  // One line of the program's own ("[设备已断开]") behind the reports shown
+  // so far; no message box, as it may come from a background event.
+  void AddReceiveNotice(const CString& strNotice);
+  // Adds text (whole lines) to the receive area, keeps the line cap,
+  // paints and scrolls to the end.
+  void AppendToReceiveArea(const CString& text);
+  // "[发送失败: reason]" for a write that ended with dwError.
+  void TellWriteFailure(DWORD dwError);
+  // Timer 3: the pending write's end, told if it failed.
+  void CheckWriteOutcome();
 
   // The last batch taken from the receive queue; reused, so steady traffic
   // allocates nothing.
   ReceivedBatch m_recvBatch;
+
+  // Arrivals and removals of HID interfaces, as WM_DEVICECHANGE.
+  HDEVNOTIFY m_hDeviceNotify = nullptr;
+  // Counts the connections; a removal notice of an earlier one is stale.
+  WPARAM m_nConnection = 0;
+  // After a removal, until the user opens by hand or the dialog ends: the
+  // identity to reopen when an interface arrives.
+  BOOL m_bAwaitingReplug = FALSE;
+  CString m_strReplugVendorId;
+  CString m_strReplugProductId;
+  CString m_strReplugVersion;
 };

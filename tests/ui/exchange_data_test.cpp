@@ -117,7 +117,9 @@ TEST_F(ExchangeTest, ReportsBecomeNumberedLinesInTheCheckedMode) {
 }
 
 TEST_F(ExchangeTest, WholeReportsOfEveryLengthAreShown) {
-  auto unnumbered = SimDevice::Add(Device());
+  SimDeviceConfig config = Device();
+  config.inputReportLength = 64;
+  auto unnumbered = SimDevice::Add(config);
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
     unnumbered->EmitInputReport({0, 1, 2, 3, 4, 5, 6, 7});  // 8 bytes: read as 9
