@@ -30,6 +30,7 @@ bench: build
 	build/bench/codec_bench
 	build/bench/hid_bench
 	build/bench/exchange_bench
+	build/bench/failure_bench
 
 clean:
 	rm -rf build build-asan build-tsan
