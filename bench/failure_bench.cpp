@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
        [](CCorvelDlg& dlg) { return LastLine(dlg).startsWith(QString::fromUtf8("[发送失败: ")); }},
       {"three sends to a stalled device", true,
        [](CCorvelDlg& dlg, auto&) {
-         for (int i = 0; i < 3; ++i) SendHex(dlg, "0011");
+         for (int i = 0; i < 3; ++i) {  // three presses: each waits its 50 ms
+           SendHex(dlg, "0011");
+           RunEventLoopFor(10);
+         }
        },
        [](CCorvelDlg&) { return true; }},
       {"send after removal, before its line", false,
@@ -172,6 +175,26 @@ int main(int argc, char** argv) {
       std::printf("%-36s %12.1f %12.1f %14.1f %14.1f\n", s.name, pct(gaps, 0.5), pct(gaps, 1.0),
                   pct(told, 0.5), pct(told, 1.0));
     }
+    // An open the kernel holds up (as hidraw's does while a write to any
+    // hidraw device is stuck): the search waits on its worker thread.
+    std::vector<double> gaps, took;
+    for (int i = 0; i < repeats; ++i) {
+      corvel::hid::sim::RemoveAllSimDevices();
+      SimDeviceConfig slow = plain;
+      slow.openDelayMs = 100;
+      auto device = SimDevice::Add(slow);
+      heartbeat.Reset();
+      const auto start = steady_clock::now();
+      Click(dlg, IDC_OPEN_DEVICE);
+      took.push_back(duration<double, std::milli>(steady_clock::now() - start).count());
+      gaps.push_back(heartbeat.LongestGapMs());
+      Click(dlg, IDC_CLOSE_DEVICE);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    std::sort(took.begin(), took.end());
+    std::printf("%-36s %12.1f %12.1f %14.1f %14.1f  (open took)\n",
+                "open held 3 x 100 ms in the kernel", gaps[gaps.size() / 2], gaps.back(),
+                took[took.size() / 2], took.back());
   });
   corvel::hid::sim::RemoveAllSimDevices();
   return 0;

@@ -1,6 +1,8 @@
 // The main dialog's connection handlers: open, close, exit, and ending the
 // dialog, each keeping the controls in step with the connection record.
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "device/device_connection.h"
 #include "device/device_search.h"
@@ -12,11 +14,77 @@
 // Exit code after the reader thread could not be made: a failure, not 0.
 inline constexpr int kExitNoReaderThread = 1;
 
+namespace {
+
+// The search's host as the worker thread sees it: every question and every
+// message goes to the UI thread, and the worker waits for its answer.
+class CrossThreadSearchHost final : public DeviceSearchHost {
+ public:
+  CrossThreadSearchHost(DeviceSearchHost& inner, HWND hWnd)
+      : m_inner(inner), m_hWnd(hWnd), m_hAnswered(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~CrossThreadSearchHost() { CloseHandle(m_hAnswered); }
+
+  void GetWantedIdentity(CString& strVendorId, CString& strProductId,
+                         CString& strVersion) override {
+    InUiThread([&] { m_inner.GetWantedIdentity(strVendorId, strProductId, strVersion); });
+  }
+  void TellUser(const CString& strMessage) override {
+    InUiThread([&] { m_inner.TellUser(strMessage); });
+  }
+  bool IsWantedInterface(const WCHAR* devicePath) override {
+    bool bWanted = false;
+    InUiThread([&] { bWanted = m_inner.IsWantedInterface(devicePath); });
+    return bWanted;
+  }
+
+ private:
+  void InUiThread(const std::function<void()>& call) {
+    ResetEvent(m_hAnswered);
+    // The window outlives the search: the UI thread waits for it in RunSearch.
+    if (::PostMessage(m_hWnd, WM_SEARCH_CALL, reinterpret_cast<WPARAM>(&call),
+                      reinterpret_cast<LPARAM>(m_hAnswered)))
+      WaitForSingleObject(m_hAnswered, INFINITE);
+  }
+
+  DeviceSearchHost& m_inner;
+  const HWND m_hWnd;
+  const HANDLE m_hAnswered;
+};
+
+}  // namespace
+
+BOOL CCorvelDlg::RunSearch(DeviceSearchHost& host) {
+  m_bSearching = TRUE;
+  CrossThreadSearchHost crossHost(host, m_hWnd);
+  const HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  BOOL bFound = FALSE;
+  std::thread worker([&] {
+    bFound = FindAndOpenDevice(crossHost);
+    SetEvent(hDone);
+  });
+  AfxPumpMessagesUntilSignalled(hDone);
+  worker.join();
+  CloseHandle(hDone);
+  m_bSearching = FALSE;
+  if (m_bCloseAfterSearch) {
+    m_bCloseAfterSearch = FALSE;
+    PostMessage(WM_CLOSE, 0, 0);
+  }
+  return bFound;
+}
+
+LRESULT CCorvelDlg::OnSearchCall(WPARAM wParam, LPARAM lParam) {
+  (*reinterpret_cast<const std::function<void()>*>(wParam))();
+  SetEvent(reinterpret_cast<HANDLE>(lParam));
+  return 0;
+}
+
 void CCorvelDlg::OnOpenDevice() {
+  if (m_bSearching) return;  // pressed again while its search runs
   // Opening by hand ends the wait for a removed device to come back.
   m_bAwaitingReplug = FALSE;
   ShowReceivedReport();  // the search lays the receive queue out afresh
-  if (!FindAndOpenDevice(*this)) return;
+  if (!RunSearch(*this)) return;
 
   StartConnection();
 
@@ -101,6 +169,10 @@ void CCorvelDlg::OnCloseDevice() {
 void CCorvelDlg::OnExit() { PostMessage(WM_CLOSE, 0, 0); }
 
 void CCorvelDlg::OnClose() {
+  if (m_bSearching) {  // the search's worker uses the connection record
+    m_bCloseAfterSearch = TRUE;
+    return;
+  }
   ReleaseDevice();
   CDialog::OnClose();
 }

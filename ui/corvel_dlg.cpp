@@ -46,6 +46,7 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_WM_DESTROY()
   ON_WM_DEVICECHANGE()
   ON_MESSAGE(WM_DEVICE_REMOVED, &CCorvelDlg::OnDeviceRemovedMessage)
+  ON_MESSAGE(WM_SEARCH_CALL, &CCorvelDlg::OnSearchCall)
 END_MESSAGE_MAP()
 
 BOOL CCorvelDlg::OnInitDialog() {

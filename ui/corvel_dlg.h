@@ -20,6 +20,9 @@ inline constexpr UINT kPendingWritePeriodMs = 20;
 // Posted by the reader thread when the device has gone; wParam is the
 // connection it belonged to.
 inline constexpr UINT WM_DEVICE_REMOVED = WM_APP + 1;
+// Posted by the search's worker thread: wParam points to a call to run in
+// the UI thread, lParam is the event to signal when it has run.
+inline constexpr UINT WM_SEARCH_CALL = WM_APP + 2;
 
 class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArrivalListener {
  public:
@@ -62,6 +65,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnDestroy();
   afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
   afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
@@ -81,6 +85,11 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // reader, then closes the device handles; a write still pending ends
   // with them and its end is told.
   void ReleaseDevice();
+  // FindAndOpenDevice on a worker thread, the UI thread's message loop
+  // running meanwhile: an open the kernel holds up (seconds, while a write
+  // to any hidraw device is stuck) never freezes the window. The host is
+  // asked and its messages shown in the UI thread, as before.
+  BOOL RunSearch(DeviceSearchHost& host);
   // The Open state once the search has opened the device: controls, flag,
   // stop event, reader thread.
   void StartConnection();
@@ -107,6 +116,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
 
   // Arrivals and removals of HID interfaces, as WM_DEVICECHANGE.
   HDEVNOTIFY m_hDeviceNotify = nullptr;
+  // A search runs (RunSearch): another open, a reconnect and the dialog's
+  // end wait for it; an end asked for meanwhile comes after it.
+  BOOL m_bSearching = FALSE;
+  BOOL m_bCloseAfterSearch = FALSE;
   // Counts the connections; a removal notice of an earlier one is stale.
   WPARAM m_nConnection = 0;
   // After a removal, until the user opens by hand or the dialog ends: the

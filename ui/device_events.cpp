@@ -79,7 +79,7 @@ BOOL CCorvelDlg::OnDeviceChange(UINT nEventType, DWORD_PTR dwData) {
     // Usually the reader has told it already; whichever comes first closes.
     if (c.bDeviceOpen == 1 && c.strDevicePath == record->dbcc_name) HandleRemoval();
   } else if (nEventType == DBT_DEVICEARRIVAL) {
-    if (m_bAwaitingReplug && c.bDeviceOpen == 0) TryReconnect(record->dbcc_name);
+    if (m_bAwaitingReplug && c.bDeviceOpen == 0 && !m_bSearching) TryReconnect(record->dbcc_name);
   }
   return TRUE;
 }
@@ -98,7 +98,7 @@ void CCorvelDlg::HandleRemoval() {
 void CCorvelDlg::TryReconnect(const WCHAR* devicePath) {
   ReplugSearchHost host(m_strReplugVendorId, m_strReplugProductId, m_strReplugVersion, devicePath);
   ShowReceivedReport();  // the search lays the receive queue out afresh
-  if (FindAndOpenDevice(host)) {
+  if (RunSearch(host)) {
     m_bAwaitingReplug = FALSE;
     StartConnection();
     AddReceiveNotice(u"[设备已重新连接]");

@@ -1,6 +1,7 @@
 // The device's life at the bench: removal in every state, the same device
 // coming back, and sends that fail. Every one leaves the user a word.
 #include <QCheckBox>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -243,6 +244,32 @@ TEST_F(ExchangeTest, AReturnThatCannotBeOpenedIsToldAndStillAwaited) {
     Click(dlg, IDC_CLOSE_DEVICE);
   });
   EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+}
+
+// An open the kernel holds up does not freeze the window: its event loop
+// goes on (timers fire, it paints) while the search waits for the device.
+TEST_F(ExchangeTest, AnOpenHeldUpInTheKernelLeavesTheWindowResponsive) {
+  SimDeviceConfig slow = Device();
+  slow.openDelayMs = 200;  // each of the probe, write and read opens
+  auto device = SimDevice::Add(slow);
+  Run([&](CCorvelDlg& dlg) {
+    int beats = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
+    heartbeat.start(10);
+    Click(dlg, IDC_OPEN_DEVICE);
+    EXPECT_GT(beats, 5);  // a held UI thread would see none during the click
+    EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    EXPECT_EQ(device->OpenHandles(), 2u);
+    // The close box during a held-up search waits for it, then ends the dialog.
+    Click(dlg, IDC_CLOSE_DEVICE);
+    QTimer::singleShot(50, [&] { dlg.PostMessage(WM_CLOSE); });
+    Click(dlg, IDC_OPEN_DEVICE);
+    EXPECT_EQ(device->OpenHandles(), 2u);  // the search finished first
+    ProcessEventsUntil([&] { return !dlg.IsWindowVisible(); });
+    EXPECT_FALSE(dlg.IsWindowVisible());
+  });
+  EXPECT_EQ(device->OpenHandles(), 0u);
 }
 
 }  // namespace
