@@ -48,9 +48,8 @@ struct DeviceConnection {
   // Completed reports, oldest first, from reader to display; the queue
   // holds its own lock and counts what it drops at its limit.
   ReceiveQueue RecvQueue{kRecvQueueCapacity, kDefaultReportLength};
-  // A write is in flight on ovWrite, which no other write may use until it
-  // has completed (the platform keeps its own copy of the bytes).
-  bool bWritePending = false;  // writer and connection control
+  // ovWrite still belongs to the last write (WriteFile has copied its bytes).
+  bool bWritePending = false;  // writer; ended and cleared by closing
 };
 
 // The process's single instance; never copied, outlives the dialog.

@@ -42,6 +42,7 @@ WriteResult WriteReport(const BYTE* bytes, DWORD count) {
     result.dwEarlierError = TakeEndedWrite(c);
   }
 
+  // WriteFile copies the bytes: the caller's buffer may go at once.
   if (WriteFile(c.hWrite, bytes, count, nullptr, &c.ovWrite)) return result;
   if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
     result.outcome = WriteOutcome::kFailed;  // its event stays unsignalled: no wait

@@ -3,8 +3,6 @@
 // receive_display.cpp.
 #pragma once
 
-#include <functional>
-
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
@@ -40,10 +38,6 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   int m_bHexReceive;
   int m_bHexSend;
 
-  // Called after each batch of lines is in the receive area; benchmarks
-  // measure the display's latency with it.
-  std::function<void(const ReceivedBatch&)> m_fnBatchShown;
-
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
 
@@ -66,6 +60,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
   afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
+
+  // The batch the last tick of timer 1 took from the receive queue and
+  // showed; reused, so steady traffic allocates nothing.
+  ReceivedBatch m_recvBatch;
 
   DECLARE_MESSAGE_MAP()
 
@@ -109,10 +107,6 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   void TellWriteFailure(DWORD dwError);
   // Timer 3: the pending write's end, told if it failed.
   void CheckWriteOutcome();
-
-  // The last batch taken from the receive queue; reused, so steady traffic
-  // allocates nothing.
-  ReceivedBatch m_recvBatch;
 
   // Arrivals and removals of HID interfaces, as WM_DEVICECHANGE.
   HDEVNOTIFY m_hDeviceNotify = nullptr;

@@ -41,7 +41,6 @@ void CCorvelDlg::ShowReceivedReport() {
     text += u"\r\n";
   }
   AppendToReceiveArea(text);
-  if (m_fnBatchShown) m_fnBatchShown(batch);
 }
 
 void CCorvelDlg::AppendToReceiveArea(const CString& text) {
