@@ -40,9 +40,10 @@ corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
 # identifiers, send, the echo as numbered lines, close, unplug; and the
 # version field choosing between twins. One binary, so Qt starts once.
 corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
-  ARGS --gtest_filter=-KernelDialog.LongReportsComeWhole
+  ARGS --gtest_filter=-KernelDialog.LongReportsComeWhole:KernelDialog.AWriteTheKernelGivesUpOnIsTold
   GADGETS echo8b twin0100 twin0200 replug8 TIMEOUT 90)
-# Reports of 512 bytes on gadgets and 4,096 bytes on uhid devices, whole.
+# Reports of 512 bytes on gadgets and 4,096 bytes on uhid devices, whole; a
+# write the kernel gives up on, told.
 corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
-  ARGS --gtest_filter=KernelDialog.LongReportsComeWhole
-  GADGETS unnum512 num512 TIMEOUT 90)
+  ARGS --gtest_filter=KernelDialog.LongReportsComeWhole:KernelDialog.AWriteTheKernelGivesUpOnIsTold
+  GADGETS unnum512 num512 stall8 TIMEOUT 90)

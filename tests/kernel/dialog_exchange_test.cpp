@@ -280,5 +280,27 @@ TEST_F(KernelDialog, LongReportsComeWhole) {
   }
 }
 
+// A device that stops taking output reports: the send that the kernel gives
+// up on (after its 5 s) is told in the receive area; the UI never waits.
+TEST_F(KernelDialog, AWriteTheKernelGivesUpOnIsTold) {
+  const auto g = GuestGadgetNamed("stall8");  // nothing reads its /dev/hidgN
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, g);
+    Click(dlg, IDC_OPEN_DEVICE);
+    ASSERT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    // The gadget queues four reports; the fifth stays in the kernel.
+    for (int i = 0; i < 5; ++i) {
+      Send(dlg, "0001020304050607", true);
+      ProcessEventsFor(200);
+    }
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] { return Notices(dlg).contains("[发送失败: 设备未在限定时间内接收（超时）]"); }, 15000))
+        << Notices(dlg).join(" | ").toStdString();
+    EXPECT_TRUE(Enabled(dlg, IDC_SEND));  // the device is still open
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(m_boxes.Texts().size(), 1u);
+}
+
 }  // namespace
 }  // namespace corvel::kernel_cases
