@@ -40,10 +40,10 @@ corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
 # identifiers, send, the echo as numbered lines, close, unplug; and the
 # version field choosing between twins. One binary, so Qt starts once.
 corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
-  ARGS --gtest_filter=-KernelDialog.LongReportsComeWhole:KernelDialog.AWriteTheKernelGivesUpOnIsTold
+  ARGS --gtest_filter=KernelDialog.OpenSend*:KernelDialog.OnlyTheVersion*:KernelDialog.Unplug*
   GADGETS echo8b twin0100 twin0200 replug8 TIMEOUT 90)
 # Reports of 512 bytes on gadgets and 4,096 bytes on uhid devices, whole; a
-# write the kernel gives up on, told.
+# write the kernel gives up on, told; an open while a write is stuck.
 corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
-  ARGS --gtest_filter=KernelDialog.LongReportsComeWhole:KernelDialog.AWriteTheKernelGivesUpOnIsTold
-  GADGETS unnum512 num512 stall8 TIMEOUT 90)
+  ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.OpeningWhile*
+  GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)

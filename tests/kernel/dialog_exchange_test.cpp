@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -300,6 +302,46 @@ TEST_F(KernelDialog, AWriteTheKernelGivesUpOnIsTold) {
     Click(dlg, IDC_CLOSE_DEVICE);
   });
   EXPECT_EQ(m_boxes.Texts().size(), 1u);
+}
+
+// While a write to one device is stuck in the kernel, hidraw holds every
+// open back (up to 5 s): opening another device keeps the window alive.
+TEST_F(KernelDialog, OpeningWhileAnotherDevicesWriteIsStuckKeepsTheWindowAlive) {
+  const auto stalled = GuestGadgetNamed("stall8");
+  const auto other = GuestGadgetNamed("unnum8");
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, stalled);
+    Click(dlg, IDC_OPEN_DEVICE);
+    for (int i = 0; i < 5; ++i) {  // the gadget queues four; the fifth stays in the kernel
+      Send(dlg, "0001020304050607", true);
+      ProcessEventsFor(200);
+    }
+    Click(dlg, IDC_CLOSE_DEVICE);
+    EXPECT_TRUE(Notices(dlg).contains("[发送失败: 关闭设备时写入尚未完成，已取消]"));
+
+    int beats = 0;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const auto now = std::chrono::steady_clock::now();
+      longest = std::max(longest, now - last);
+      last = now;
+      ++beats;
+    });
+    heartbeat.start(5);
+    TypeIdentifiers(dlg, other);
+    MessageBoxRecorder boxes;
+    const auto start = std::chrono::steady_clock::now();
+    Click(dlg, IDC_OPEN_DEVICE);
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("open while another device's write is stuck: %.0f ms, longest UI gap %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count(),
+                std::chrono::duration<double, std::milli>(longest).count());
+    EXPECT_EQ(boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    EXPECT_GT(beats, 10);  // a UI thread held in open() would see none
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
 }
 
 }  // namespace
