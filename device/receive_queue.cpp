@@ -67,11 +67,6 @@ std::size_t ReceiveQueue::capacity() const {
   return m_capacity;
 }
 
-DWORD ReceiveQueue::SlotBytes() const {
-  std::lock_guard lock(m_lock);
-  return m_slotBytes;
-}
-
 unsigned long long ReceiveQueue::TotalDropped() const {
   std::lock_guard lock(m_lock);
   return m_totalDropped;

@@ -47,7 +47,7 @@ class ReceiveQueue {
   void Reset(std::size_t capacity, DWORD slotBytes);
 
   // Reader side. Never blocks on the UI beyond one copy of one report. A
-  // report longer than a slot keeps its first SlotBytes() bytes, marked cut.
+  // report longer than a slot keeps a slot's worth of its bytes, marked cut.
   void Push(const BYTE* bytes, DWORD count);
 
   // UI side: moves every queued report, oldest first, and the drop count
@@ -55,7 +55,6 @@ class ReceiveQueue {
   void Drain(ReceivedBatch& batch);
 
   std::size_t capacity() const;
-  DWORD SlotBytes() const;
   // Reports dropped at the limit over the queue's whole life.
   unsigned long long TotalDropped() const;
   // The most reports ever queued at once; for the benchmark's sizing figure.

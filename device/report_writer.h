@@ -22,9 +22,9 @@ struct WriteResult {
 // Writes count bytes exactly as given, waiting at most 50 ms in all, and
 // only while a write is in flight: a write that fails at once returns at
 // once. A write still pending then keeps ovWrite until it completes
-// (WriteFile has its own copy of the bytes); while
-// it does, a later call waits for it within its own 50 ms and returns
-// kBusy, sending nothing, if it is still pending.
+// (WriteFile has its own copy of the bytes); while it does, a later call
+// waits for it within its own 50 ms and returns kBusy, sending nothing, if
+// it is still pending.
 WriteResult WriteReport(const BYTE* bytes, DWORD count);
 
 // The end of the write a WriteReport left pending, without waiting:

@@ -43,7 +43,8 @@ corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
   ARGS --gtest_filter=KernelDialog.OpenSend*:KernelDialog.OnlyTheVersion*:KernelDialog.Unplug*
   GADGETS echo8b twin0100 twin0200 replug8 TIMEOUT 90)
 # Reports of 512 bytes on gadgets and 4,096 bytes on uhid devices, whole; a
-# write the kernel gives up on, told; an open while a write is stuck.
+# write the kernel gives up on and a short one it refuses, told; an open
+# while a write is stuck.
 corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
-  ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.OpeningWhile*
+  ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.AShort*:KernelDialog.OpeningWhile*
   GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)

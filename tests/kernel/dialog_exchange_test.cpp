@@ -304,6 +304,23 @@ TEST_F(KernelDialog, AWriteTheKernelGivesUpOnIsTold) {
   EXPECT_EQ(m_boxes.Texts().size(), 1u);
 }
 
+// hidraw refuses a report shorter than two bytes (the report ID and one
+// byte): the refusal arrives as the pending write's error, and is told.
+TEST_F(KernelDialog, AShortReportTheKernelRefusesIsTold) {
+  const auto g = GuestGadgetNamed("unnum8");
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, g);
+    Click(dlg, IDC_OPEN_DEVICE);
+    Send(dlg, "00", true);
+    const QString refused = "[发送失败: 设备不接受这个报告（长度或报告 ID 与设备的输出报告不符）]";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Notices(dlg).contains(refused); }, 5000))
+        << Notices(dlg).join(" | ").toStdString();
+    EXPECT_TRUE(Enabled(dlg, IDC_SEND));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(m_boxes.Texts().size(), 1u);
+}
+
 // While a write to one device is stuck in the kernel, hidraw holds every
 // open back (up to 5 s): opening another device keeps the window alive.
 TEST_F(KernelDialog, OpeningWhileAnotherDevicesWriteIsStuckKeepsTheWindowAlive) {

@@ -90,13 +90,6 @@ class HidrawMonitor final : public HidHotplugWatch {
 
 }  // namespace
 
-const char* HidrawHotplugSource() {
-  udev* context = udev_new();
-  if (context == nullptr) return "none";
-  udev_unref(context);
-  return UdevDaemonRuns() ? "udev" : "kernel";
-}
-
 std::unique_ptr<HidHotplugWatch> StartHidrawMonitor(HidChangeCallback callback) {
   udev* context = udev_new();
   if (context == nullptr) return nullptr;
