@@ -2,7 +2,7 @@
 // on simulated devices that go away, come back, stall, refuse or are closed
 // under a pending write. For each: the longest gap of a 5 ms heartbeat on
 // the UI thread's event loop, the time until the user is told, and what
-// the user was told. Goal: no gap over 50 ms (a send may wait 50 ms by design).
+// the user was told. Goal: no gap over 50 ms (a send may wait its 50 ms on purpose).
 //
 //   failure_bench [repeats per scenario, default 20]
 #include <QApplication>
