@@ -30,6 +30,9 @@ corvel_kernel_case(kernel_hid_stall BINARY kernel_hid_device_test
 corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
   ARGS --gtest_filter=KernelHidAccess.* GADGETS unnum8 echo8:0666 USER nobody)
 
+# The hotplug source on the kernel's uevents: unplug and re-plug told.
+corvel_kernel_case(kernel_hotplug BINARY kernel_hotplug_test GADGETS replug8)
+
 # The benchmark: figures only, it fails only when it cannot run.
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unnum8)
 
