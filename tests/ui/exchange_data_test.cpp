@@ -276,11 +276,14 @@ TEST_F(ExchangeTest, ReportsLostAtTheQueuesLimitAreToldInOneLine) {
   const std::uint64_t total = capacity + 1500;
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
+    const auto droppedBefore = g_DeviceConnection.RecvQueue.TotalDropped();
     ASSERT_TRUE(device->StartEmitting(100000, total));
-    // The UI thread handles nothing meanwhile, as if busy elsewhere.
-    while (device->EmittedCount() < total)
+    // The UI thread handles nothing meanwhile, as if busy elsewhere, until
+    // the reader has queued every report (the queue counts what it drops).
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         g_DeviceConnection.RecvQueue.TotalDropped() - droppedBefore < total - capacity &&
+         std::chrono::steady_clock::now() < until;)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the reader catches up
     ASSERT_TRUE(ProcessEventsUntil([&] { return !ReceiveLines(dlg).isEmpty(); }));
     ProcessEventsFor(50);
     const QStringList lines = ReceiveLines(dlg);
