@@ -69,6 +69,9 @@ void RunEventLoopFor(int ms) {
 struct Scenario {
   const char* name;
   bool stalled;
+  // Sends a report the stalled device leaves pending, before the measurement
+  // starts: the send's own 50 ms wait is not the failure's.
+  bool pendingWriteFirst;
   // Brings the failure about; the user is told once told() holds.
   std::function<void(CCorvelDlg&, std::shared_ptr<SimDevice>&)> act;
   std::function<bool(CCorvelDlg&)> told;
@@ -89,37 +92,30 @@ int main(int argc, char** argv) {
   };
   const SimDeviceConfig plain;
   const Scenario scenarios[] = {
-      {"removal while idle", false, [](CCorvelDlg&, auto& d) { d->Remove(); },
+      {"removal while idle", false, false, [](CCorvelDlg&, auto& d) { d->Remove(); },
        lineIs("[设备已断开]")},
-      {"removal while reading 8,000/s", false,
+      {"removal while reading 8,000/s", false, false,
        [](CCorvelDlg&, auto& d) {
          d->StartEmitting(8000);
          RunEventLoopFor(50);
          d->Remove();
        },
        lineIs("[设备已断开]")},
-      {"re-plug of the removed device", false,
+      {"re-plug of the removed device", false, false,
        [&plain](CCorvelDlg& dlg, auto& d) {
          d->Remove();
          RunEventLoopUntil([&] { return LastLine(dlg) == QString::fromUtf8("[设备已断开]"); });
          d = SimDevice::Add(plain);
        },
        lineIs("[设备已重新连接]")},
-      {"removal under a pending write", true,
-       [](CCorvelDlg& dlg, auto& d) {
-         SendHex(dlg, "0011");
-         d->Remove();
-       },
+      {"removal under a pending write", true, true, [](CCorvelDlg&, auto& d) { d->Remove(); },
        lineIs("[设备已断开]")},
-      {"pending write, then 关闭设备", true,
-       [](CCorvelDlg& dlg, auto&) {
-         SendHex(dlg, "0011");
-         Click(dlg, IDC_CLOSE_DEVICE);
-       },
+      {"pending write, then 关闭设备", true, true,
+       [](CCorvelDlg& dlg, auto&) { Click(dlg, IDC_CLOSE_DEVICE); },
        lineIs("[发送失败: 关闭设备时写入尚未完成，已取消]")},
-      {"a refused 1-byte report", false, [](CCorvelDlg& dlg, auto&) { SendHex(dlg, "00"); },
+      {"a refused 1-byte report", false, false, [](CCorvelDlg& dlg, auto&) { SendHex(dlg, "00"); },
        [](CCorvelDlg& dlg) { return LastLine(dlg).startsWith(QString::fromUtf8("[发送失败: ")); }},
-      {"three sends to a stalled device", true,
+      {"three sends to a stalled device", true, false,
        [](CCorvelDlg& dlg, auto&) {
          for (int i = 0; i < 3; ++i) {  // three presses: each waits its 50 ms
            SendHex(dlg, "0011");
@@ -127,7 +123,7 @@ int main(int argc, char** argv) {
          }
        },
        [](CCorvelDlg&) { return true; }},
-      {"send after removal, before its line", false,
+      {"send after removal, before its line", false, false,
        [](CCorvelDlg& dlg, auto& d) {
          d->Remove();
          SendHex(dlg, "0011");
@@ -154,6 +150,7 @@ int main(int argc, char** argv) {
         auto device = SimDevice::Add(config);
         Click(dlg, IDC_CLEAR_RECEIVE);
         Click(dlg, IDC_OPEN_DEVICE);
+        if (s.pendingWriteFirst) SendHex(dlg, "0011");
         RunEventLoopFor(10);
         heartbeat.Reset();
         const auto start = steady_clock::now();
