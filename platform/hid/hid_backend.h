@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class HidIdentity {
   virtual bool GetAttributes(HIDD_ATTRIBUTES* attributes) = 0;
   // The device's report descriptor, as the device gives it.
   virtual std::vector<std::uint8_t> ReportDescriptor() const = 0;
+  // The name the device gave, as the kernel holds it (device-supplied, raw);
+  // nullopt when the backend has nothing better than its description.
+  virtual std::optional<std::string> DeviceName() { return std::nullopt; }
 };
 
 // The present interfaces' device paths, in list order.

@@ -33,6 +33,11 @@ corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
 # The hotplug source on the kernel's uevents: unplug and re-plug told.
 corvel_kernel_case(kernel_hotplug BINARY kernel_hotplug_test GADGETS replug8)
 
+# The udev rules on keyboard, mouse, security key and vendor-defined gadgets
+# (udevadm test, our rules alone), and --list against gadgets whose strings
+# lie; the case makes its gadgets itself.
+corvel_kernel_case(kernel_security BINARY kernel_security_test)
+
 # The benchmark: figures only, it fails only when it cannot run.
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unnum8)
 

@@ -29,6 +29,8 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
   // As HIDIOCGRDESC gave it when the node was opened.
   std::vector<std::uint8_t> ReportDescriptor() const override { return m_descriptor; }
+  // HIDIOCGRAWNAME: manufacturer and product as the kernel joined them.
+  std::optional<std::string> DeviceName() override;
 
  protected:
   long ReadMessage(int fd, BYTE* buffer, DWORD count) override;
