@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
+#include "platform/hid/report_descriptor.h"
 #include "platform/hid/usage_names.h"
 
 namespace corvel::hid {
@@ -11,19 +11,9 @@ namespace {
 
 enum ItemType { kMain = 0, kGlobal = 1, kLocal = 2 };
 
-// The most bits a report is counted with: its bytes still fit an unsigned.
-constexpr unsigned long long kMaxBits = 8ULL * 0xFFFFFFFFULL;
-
-// The globals a report's size depends on, as Push and Pop keep them.
+// The global the items' names depend on, as Push and Pop keep it.
 struct Globals {
   unsigned usagePage = 0;
-  unsigned reportSize = 0;
-  unsigned reportCount = 0;
-  unsigned reportId = 0;
-};
-
-struct ReportBits {
-  unsigned long long input = 0, output = 0, feature = 0;
 };
 
 std::string Hex(unsigned value, int digits) {
@@ -165,8 +155,6 @@ DecodedDescriptor DecodeReportDescriptor(const std::uint8_t* d, std::size_t leng
   DecodedDescriptor out;
   Globals g;
   std::vector<Globals> stack;
-  std::map<unsigned, ReportBits> bits;
-  bool numbered = false;
   int depth = 0;
   std::size_t i = 0;
   while (i < length) {
@@ -208,34 +196,16 @@ DecodedDescriptor DecodeReportDescriptor(const std::uint8_t* d, std::size_t leng
     item.text = ShortItemText(type, tag, v, size, g);
     out.items.push_back(std::move(item));
 
-    if (type == kMain) {
-      // 32-bit size times 32-bit count fits; the sums saturate, so a hostile
-      // descriptor cannot wrap them round to a small size.
-      const unsigned long long fieldBits = 1ULL * g.reportSize * g.reportCount;
-      const auto add = [fieldBits](unsigned long long& sum) {
-        sum = fieldBits >= kMaxBits - sum ? kMaxBits : sum + fieldBits;
-      };
-      if (tag == 0x8) add(bits[g.reportId].input);
-      if (tag == 0x9) add(bits[g.reportId].output);
-      if (tag == 0xB) add(bits[g.reportId].feature);
-      if (tag == 0xA) ++depth;
+    if (type == kMain && tag == 0xA) {
+      ++depth;
     } else if (type == kGlobal) {
       switch (tag) {
         case 0x0:
           g.usagePage = v;
           break;
-        case 0x7:
-          g.reportSize = v;
-          break;
         case 0x8:
           if (v == 0 || v > 0xFF)
             out.problems.push_back("Report ID " + std::to_string(v) + " is outside 1-255" + At(i));
-          g.reportId = v;
-          numbered = true;
-          bits[v];  // declared, even when it has no fields
-          break;
-        case 0x9:
-          g.reportCount = v;
           break;
         case 0xA:
           stack.push_back(g);
@@ -253,19 +223,25 @@ DecodedDescriptor DecodeReportDescriptor(const std::uint8_t* d, std::size_t leng
     i += 1 + size;
   }
   if (depth > 0) out.problems.push_back(std::to_string(depth) + " collection(s) left open");
-  // Fields before the first Report ID of a numbered device belong to no report.
-  if (numbered && bits.count(0) != 0) {
-    const ReportBits& b = bits[0];
-    if (b.input + b.output + b.feature != 0) {
-      out.problems.push_back("fields before the first Report ID belong to no report");
+  // The sizes are the backends' own walk, the one HidP_GetCaps answers from.
+  ReportSizes sizes = ParseReportSizes(d, length);
+  std::sort(sizes.reports.begin(), sizes.reports.end(),
+            [](const ReportSize& a, const ReportSize& b) { return a.reportId < b.reportId; });
+  const auto bytes = [](std::uint32_t bits) {
+    return static_cast<unsigned>((std::uint64_t{bits} + 7) / 8);
+  };
+  for (const ReportSize& r : sizes.reports) {
+    // Fields before the first Report ID of a numbered device belong to no report.
+    if (sizes.numbered && r.reportId == 0) {
+      if (r.inputBits + r.outputBits + r.featureBits != 0) {
+        out.problems.push_back("fields before the first Report ID belong to no report");
+      }
+      continue;
     }
-    bits.erase(0);
+    out.reports.push_back(
+        {r.reportId, bytes(r.inputBits), bytes(r.outputBits), bytes(r.featureBits)});
   }
-  if (bits.empty()) bits[0];
-  const auto bytes = [](unsigned long long b) { return static_cast<unsigned>((b + 7) / 8); };
-  for (const auto& [id, b] : bits) {
-    out.reports.push_back({id, bytes(b.input), bytes(b.output), bytes(b.feature)});
-  }
+  if (out.reports.empty()) out.reports.push_back({});
   return out;
 }
 

@@ -1,10 +1,13 @@
 // What the SetupAPI/HID calls need of each backend. Internal to platform/hid.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidsdi.h"
 
@@ -22,7 +25,8 @@ class HidIdentity {
   // buffer[0] is the report ID; length (1 to kMaxHidReportBytes) counts it.
   // Gets fill the whole buffer, zero-padded after what the device gave.
   virtual bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) = 0;
-  virtual bool GetReportDescriptor(std::vector<BYTE>* descriptor) = 0;
+  // The device's report descriptor, as the device gives it.
+  virtual std::vector<std::uint8_t> ReportDescriptor() const = 0;
   // The name the device gave, as the kernel holds it (device-supplied, raw);
   // nullopt when the backend has nothing better than its description.
   virtual std::optional<std::string> DeviceName() { return std::nullopt; }
@@ -41,5 +45,15 @@ std::vector<HidInterfaceInfo> DescribeSimInterfaces();
 void RegisterHidNamespaces();
 void RegisterHidrawNamespace();
 void RegisterSimNamespace();
+
+// Hotplug (hid_hotplug.h): every watch hears of a simulated interface's
+// change, on the calling thread.
+void NotifySimInterfaceChange(const HidInterfaceChange& change);
+// One watch's hidraw source, running the callback on a thread of its own
+// until destroyed; nullptr when no monitor can be had.
+std::unique_ptr<HidHotplugWatch> StartHidrawMonitor(HidChangeCallback callback);
+// The device path of hidraw node name ("hidraw3") under the backend's
+// roots; empty while the hidraw backend is disabled.
+std::u16string HidrawPathOfNode(const std::string& name);
 
 }  // namespace corvel::hid

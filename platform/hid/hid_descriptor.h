@@ -9,10 +9,10 @@
 namespace corvel::hid {
 
 // The report descriptor of the device behind an open HID handle (any
-// access), byte for byte as the device declared it (hidraw: HIDIOCGRDESC, at
-// most 4096 bytes). false with ERROR_INVALID_HANDLE (not an open HID handle),
-// ERROR_INVALID_PARAMETER (descriptor nullptr) or ERROR_DEVICE_NOT_CONNECTED.
-// Makes two ioctls; does not wait for the device.
+// access), byte for byte as the device declared it (hidraw: as HIDIOCGRDESC
+// gave it when the node was opened, at most 4096 bytes, so also after the
+// device is gone). false with ERROR_INVALID_HANDLE (not an open HID handle)
+// or ERROR_INVALID_PARAMETER (descriptor nullptr). Does not wait.
 bool GetReportDescriptor(HANDLE device, std::vector<BYTE>* descriptor);
 
 }  // namespace corvel::hid

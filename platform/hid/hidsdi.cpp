@@ -68,7 +68,8 @@ bool GetReportDescriptor(HANDLE device, std::vector<BYTE>* descriptor) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  return hid->GetReportDescriptor(descriptor);
+  *descriptor = hid->ReportDescriptor();
+  return true;
 }
 
 }  // namespace corvel::hid

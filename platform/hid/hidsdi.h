@@ -59,3 +59,14 @@ BOOLEAN HidD_GetInputReport(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG Re
 
 // The longest report the kernel passes in either direction, report ID included.
 inline constexpr ULONG kMaxHidReportBytes = 4096;
+
+// The device's report descriptor, digested for HidP_GetCaps (hidpi.h).
+// TRUE with *PreparsedData set (release it with HidD_FreePreparsedData);
+// FALSE with ERROR_INVALID_HANDLE (not an open HID handle),
+// ERROR_INVALID_PARAMETER (PreparsedData nullptr). Any access; does not wait
+// for the device (hidraw: the descriptor read when the handle was opened).
+struct HIDP_PREPARSED_DATA;
+using PHIDP_PREPARSED_DATA = HIDP_PREPARSED_DATA*;
+BOOLEAN HidD_GetPreparsedData(HANDLE HidDeviceObject, PHIDP_PREPARSED_DATA* PreparsedData);
+// FALSE when PreparsedData is not from HidD_GetPreparsedData (or released).
+BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA PreparsedData);

@@ -334,7 +334,7 @@ TEST_F(CliTest, DescriptorInEachForm) {
   EXPECT_NE(o.out.find("\n85 05             Report ID (5)\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("\n  5           8       7        0\n"), std::string::npos) << o.out;
   o = RunCli(With({"descriptor", "--raw"}));
-  EXPECT_EQ(o.out, "0600ff0901a1018505150026ff007508950809018102950709019102c0\n");
+  EXPECT_EQ(o.out, "0600ff0901a1018505150026ff0075089608000901810296070009019102c0\n");
   o = RunCli(With({"descriptor", "--json"}));
   EXPECT_NE(o.out.find("\"reports\": [{\"id\": 5, \"input\": 8, \"output\": 7, \"feature\": 0}]"),
             std::string::npos)

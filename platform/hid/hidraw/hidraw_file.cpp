@@ -9,12 +9,17 @@
 #include <cstring>
 
 #include "platform/hid/hidraw/hidraw_sysfs.h"
+#include "platform/hid/report_descriptor.h"
 #include "platform/win32/win32_error.h"
 
 namespace corvel::hid::hidraw {
 
-HidrawFile::HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice)
-    : FdFile(fd, access), m_numbered(numbered), m_hidDevice(std::move(hidDevice)) {}
+HidrawFile::HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor,
+                       std::string hidDevice)
+    : FdFile(fd, access),
+      m_descriptor(std::move(descriptor)),
+      m_numbered(HasReportIdItem(m_descriptor.data(), m_descriptor.size())),
+      m_hidDevice(std::move(hidDevice)) {}
 
 long HidrawFile::ReadMessage(int fd, BYTE* buffer, DWORD count) {
   if (m_numbered) return ::read(fd, buffer, count);
@@ -61,22 +66,6 @@ bool HidrawFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length
   if (request != ReportRequest::kSetFeature && static_cast<DWORD>(n) < length) {
     std::memset(buffer + n, 0, length - n);
   }
-  return true;
-}
-
-bool HidrawFile::GetReportDescriptor(std::vector<BYTE>* descriptor) {
-  int size = 0;
-  hidraw_report_descriptor desc{};
-  bool ok = ::ioctl(Fd(), HIDIOCGRDESCSIZE, &size) >= 0;
-  if (ok) {
-    desc.size = static_cast<__u32>(std::clamp(size, 0, HID_MAX_DESCRIPTOR_SIZE));
-    ok = ::ioctl(Fd(), HIDIOCGRDESC, &desc) >= 0;
-  }
-  if (!ok) {
-    win32::SetLastErrorFromErrno(errno == EIO ? ENODEV : errno);
-    return false;
-  }
-  descriptor->assign(desc.value, desc.value + desc.size);
   return true;
 }
 

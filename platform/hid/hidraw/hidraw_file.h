@@ -14,6 +14,7 @@
 // ERROR_ACCESS_DENIED.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,13 @@ namespace corvel::hid::hidraw {
 
 class HidrawFile final : public win32::FdFile, public HidIdentity {
  public:
-  HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice);
+  HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor, std::string hidDevice);
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
   // HIDIOCGFEATURE, HIDIOCSFEATURE, HIDIOCGINPUT: the kernel's layout is the
   // program's (byte 0 the report ID, usbhid drops a 0 for unnumbered devices).
   bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) override;
-  bool GetReportDescriptor(std::vector<BYTE>* descriptor) override;
+  // As HIDIOCGRDESC gave it when the node was opened.
+  std::vector<std::uint8_t> ReportDescriptor() const override { return m_descriptor; }
   // HIDIOCGRAWNAME: manufacturer and product as the kernel joined them.
   std::optional<std::string> DeviceName() override;
 
@@ -37,6 +39,7 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
   long ReadMessage(int fd, BYTE* buffer, DWORD count) override;
 
  private:
+  const std::vector<std::uint8_t> m_descriptor;
   const bool m_numbered;
   const std::string m_hidDevice;
 };

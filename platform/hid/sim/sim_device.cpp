@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/report_descriptor.h"
 #include "platform/hid/sim/sim_file.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/fileapi.h"
@@ -56,37 +58,6 @@ bool Refused(const SimDeviceConfig& c, DWORD access) {
   }
 }
 
-// Appends a short item with the smallest data size that holds value.
-void AppendItem(std::vector<BYTE>& d, BYTE tagAndType, DWORD value) {
-  if (value <= 0xFF) {
-    d.insert(d.end(), {static_cast<BYTE>(tagAndType | 1), static_cast<BYTE>(value)});
-  } else {
-    d.insert(d.end(), {static_cast<BYTE>(tagAndType | 2), static_cast<BYTE>(value & 0xFF),
-                       static_cast<BYTE>(value >> 8)});
-  }
-}
-
-// The descriptor a device with these report lengths declares: vendor page,
-// byte-sized fields, one Report ID when numbered.
-std::vector<BYTE> MakeDescriptor(const SimDeviceConfig& c) {
-  const DWORD idBytes = c.numbered ? 1 : 0;
-  std::vector<BYTE> d{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};
-  if (c.numbered) AppendItem(d, 0x84, c.reportId);
-  d.insert(d.end(), {0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08});
-  const struct {
-    DWORD length;
-    BYTE mainItem;
-  } fields[] = {
-      {c.inputReportLength, 0x81}, {c.outputReportLength, 0x91}, {c.featureReportLength, 0xB1}};
-  for (const auto& f : fields) {
-    if (f.length <= idBytes) continue;
-    AppendItem(d, 0x94, f.length - idBytes);
-    d.insert(d.end(), {0x09, 0x01, f.mainItem, 0x02});
-  }
-  d.push_back(0xC0);
-  return d;
-}
-
 std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
   auto device = FindPresent(request.path);
   if (!device) {
@@ -111,19 +82,25 @@ SimDevice::~SimDevice() { StopEmitting(); }
 std::shared_ptr<SimDevice> SimDevice::Add(const SimDeviceConfig& config) {
   RegisterHidNamespaces();
   Registry& r = Devices();
-  std::lock_guard lock(r.mutex);
-  char name[64];
-  std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
-                r.next++);
-  std::u16string path(kPathPrefix);
-  path += CString::FromUtf8(name).str();
-  std::shared_ptr<SimDevice> device(new SimDevice(config, std::move(path)));
-  r.devices.push_back(device);
+  std::shared_ptr<SimDevice> device;
+  {
+    std::lock_guard lock(r.mutex);
+    char name[64];
+    std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
+                  r.next++);
+    std::u16string path(kPathPrefix);
+    path += CString::FromUtf8(name).str();
+    device.reset(new SimDevice(config, std::move(path)));
+    r.devices.push_back(device);
+  }
+  NotifySimInterfaceChange({true, device->Path()});
   return device;
 }
 
 std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<SimDevice>& device,
                                                        DWORD access) {
+  if (device->m_config.openDelayMs != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(device->m_config.openDelayMs));
   auto file = std::make_shared<SimFile>(device, access);
   std::lock_guard lock(device->m_mutex);
   if (!device->m_present) {
@@ -234,7 +211,14 @@ std::vector<std::vector<BYTE>> SimDevice::WrittenReports() const {
 }
 
 std::vector<BYTE> SimDevice::ReportDescriptor() const {
-  return m_config.reportDescriptor.empty() ? MakeDescriptor(m_config) : m_config.reportDescriptor;
+  if (!m_config.reportDescriptor.empty()) return m_config.reportDescriptor;
+  const auto data = [this](DWORD length) -> std::uint32_t {
+    const DWORD idBytes = m_config.numbered ? 1 : 0;
+    return length > idBytes ? length - idBytes : 0;
+  };
+  return MakeVendorReportDescriptor(
+      m_config.numbered, m_config.reportId, data(m_config.inputReportLength),
+      data(m_config.outputReportLength), data(m_config.featureReportLength));
 }
 
 std::vector<BYTE> SimDevice::FeatureReport() const {
@@ -266,12 +250,15 @@ void SimDevice::Remove() {
     std::lock_guard lock(r.mutex);
     std::erase_if(r.devices, [this](const auto& d) { return d.get() == this; });
   }
+  bool wasPresent = false;
   {
     std::lock_guard lock(m_mutex);
+    wasPresent = m_present;
     m_present = false;
     for (SimFile* f : m_files) f->EndAllLocked(ERROR_DEVICE_NOT_CONNECTED);
   }
   StopEmitting();
+  if (wasPresent) NotifySimInterfaceChange({false, m_path});
 }
 
 std::size_t SimDevice::OpenHandles() const {

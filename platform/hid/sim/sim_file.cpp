@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/hid/report_descriptor.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/win32_error.h"
 
@@ -151,17 +152,7 @@ bool SimFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length) {
   return true;
 }
 
-bool SimFile::GetReportDescriptor(std::vector<BYTE>* descriptor) {
-  {
-    std::lock_guard lock(m_device->m_mutex);
-    if (!m_device->m_present) {
-      SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-      return false;
-    }
-  }
-  *descriptor = m_device->ReportDescriptor();
-  return true;
-}
+std::vector<std::uint8_t> SimFile::ReportDescriptor() const { return m_device->ReportDescriptor(); }
 
 void SimFile::OnClose() {
   std::lock_guard lock(m_device->m_mutex);

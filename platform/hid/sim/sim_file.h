@@ -23,7 +23,8 @@ class SimFile final : public win32::FileObject, public HidIdentity {
   bool Cancel(const OVERLAPPED* ov) override;
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
   bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) override;
-  bool GetReportDescriptor(std::vector<BYTE>* descriptor) override;
+  // The device's configured descriptor, or one made from its report lengths.
+  std::vector<std::uint8_t> ReportDescriptor() const override;
 
  protected:
   void OnClose() override;

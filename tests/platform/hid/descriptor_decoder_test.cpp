@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -184,11 +184,12 @@ TEST(DescriptorDecoder, AnyBytesDecodeWithinTheirLength) {
     ASSERT_LE(itemBytes, d.size());
     ASSERT_FALSE(Format(d).empty());
   }
-  // Huge sizes and counts in one report saturate instead of wrapping.
+  // Huge sizes and counts in one report saturate (at 2^32 - 1 bits) instead
+  // of wrapping round to a small size.
   const auto huge = FromHex("77 ff ff ff ff 97 ff ff ff ff 81 02 81 02 81 02");
   const DecodedDescriptor decoded = DecodeReportDescriptor(huge.data(), huge.size());
   ASSERT_EQ(decoded.reports.size(), 1u);
-  EXPECT_EQ(decoded.reports[0].inputBytes, UINT_MAX);
+  EXPECT_EQ(decoded.reports[0].inputBytes, (std::uint64_t{UINT32_MAX} + 7) / 8);
 }
 
 TEST(DescriptorDecoder, ExtendedUsagesNameTheirOwnPage) {

@@ -252,8 +252,10 @@ TEST_F(SimDeviceTest, ReportRequestsFailAsTheHeaderSays) {
   EXPECT_FALSE(HidD_GetInputReport(h.h, buf, 5));
   EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
   std::vector<BYTE> descriptor;
-  EXPECT_FALSE(GetReportDescriptor(h.h, &descriptor));
-  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_FALSE(GetReportDescriptor(reinterpret_cast<HANDLE>(0x1234), &descriptor));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(GetReportDescriptor(h.h, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(SimDeviceTest, TheDescriptorDeclaresTheConfiguredReports) {
