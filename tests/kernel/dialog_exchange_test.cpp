@@ -16,7 +16,7 @@
 #include "platform/hid/report_descriptor.h"
 #include "tests/kernel/gadget_end.h"
 #include "tests/kernel/guest_gadgets.h"
-#include "tests/kernel/uhid_device.h"
+#include "tests/kernel/uhid/uhid_device.h"
 #include "tests/ui/exchange_fixture.h"
 
 namespace corvel::kernel_cases {
@@ -236,16 +236,23 @@ TEST_F(KernelDialog, LongReportsComeWhole) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    std::unique_ptr<kgadget::UhidDevice> uhid;
+    std::unique_ptr<kuhid::UhidDevice> uhid;
     GuestGadget target = row.gadget;
     if (row.uhidPid != 0) {
       const std::size_t data = row.length - (row.numbered ? 1 : 0);
-      const auto descriptor =
+      kuhid::UhidConfig config;
+      config.name = "corvel long";
+      config.pid = row.uhidPid;
+      config.version = 0;  // no USB device above it: the search reads version 0
+      config.descriptor =
           corvel::hid::MakeVendorReportDescriptor(row.numbered, 3, static_cast<uint32_t>(data), 8);
-      uhid = std::make_unique<kgadget::UhidDevice>("corvel long", 0x0483, row.uhidPid, descriptor);
-      if (!uhid->WaitForHidraw(5000ms)) {
+      config.numbered = row.numbered;
+      config.echo = false;
+      try {
+        uhid = std::make_unique<kuhid::UhidDevice>(config);  // waits for its hidraw node
+      } catch (const std::exception& e) {
         (void)!std::system("dmesg | tail -n 15; ls -l /sys/class/hidraw/");
-        FAIL() << "no hidraw node for the uhid device";
+        FAIL() << e.what();
       }
       target.vid = 0x0483;
       target.pid = row.uhidPid;
@@ -259,7 +266,7 @@ TEST_F(KernelDialog, LongReportsComeWhole) {
       ASSERT_EQ(boxes.Texts(), std::vector<CString>{u"设备打开成功"});
       std::unique_ptr<GadgetEnd> end;
       if (uhid) {
-        ASSERT_TRUE(uhid->SendInput(report));
+        ASSERT_NO_THROW(uhid->SendInput(report));
       } else {
         end = std::make_unique<GadgetEnd>(target);
         ASSERT_TRUE(end->Send(report));
