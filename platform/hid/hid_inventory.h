@@ -1,6 +1,7 @@
-// Backend extension for listing devices to a person (corvel --list): what
-// SetupAPI/HID.DLL do not tell, the bus, the product name and whether this
-// user may open the interface, and why not.
+// Backend extension for listing devices to a person (corvel --list and the
+// dialog's device list): what SetupAPI/HID.DLL do not tell, the bus, the
+// device's strings, its top collection and whether this user may open the
+// interface, and why not.
 #pragma once
 
 #include <string>
@@ -28,8 +29,14 @@ struct HidInterfaceInfo {
   WORD vendorId = 0;
   WORD productId = 0;
   WORD versionNumber = 0;
-  std::string bus;          // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
-  std::string productName;  // "" if the device gives none
+  std::string bus;           // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
+  std::string productName;   // "" if the device gives none
+  std::string manufacturer;  // "" if the device gives none
+  std::string serialNumber;  // "" if the device gives none
+  // Usage page and usage of the report descriptor's first (top) collection.
+  bool usageKnown = false;
+  WORD usagePage = 0;
+  WORD usage = 0;
   OpenCheck open = OpenCheck::kFailed;
   DWORD openError = 0;  // the probe's GetLastError() when it failed
 };

@@ -121,7 +121,13 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
     info.productId = uevent.productId;
     info.versionNumber = hidraw::VersionNumberOf(node.hidDevice);
     info.bus = uevent.valid ? hidraw::BusName(uevent.bus) : "";
-    info.productName = uevent.name;
+    // USB's own strings where there are some: HID_NAME joins manufacturer
+    // and product in one.
+    const hidraw::UsbStrings usb = hidraw::UsbStringsOf(node.hidDevice);
+    info.productName = usb.product.empty() ? uevent.name : usb.product;
+    info.manufacturer = usb.manufacturer;
+    info.serialNumber = uevent.uniq.empty() ? usb.serial : uevent.uniq;
+    info.usageKnown = hidraw::TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
     infos.push_back(std::move(info));
   }
   return infos;

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <vector>
+
+#include "platform/hid/hidraw/report_descriptor.h"
 
 namespace corvel::hid::hidraw {
 namespace fs = std::filesystem;
@@ -24,6 +27,23 @@ std::optional<WORD> ReadHexWord(const fs::path& file) {
 bool Exists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec);
+}
+
+// The USB device above the HID device (an interface has no idVendor/
+// bcdDevice); on a real system it is two levels up. Empty when none.
+fs::path UsbDeviceOf(const std::string& hidDevice) {
+  for (fs::path dir = fs::path(hidDevice).parent_path(); dir.has_relative_path();
+       dir = dir.parent_path()) {
+    if (Exists(dir / "idVendor") && Exists(dir / "bcdDevice")) return dir;
+  }
+  return {};
+}
+
+std::string ReadLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
 }
 
 }  // namespace
@@ -52,13 +72,8 @@ std::vector<HidrawNode> ListHidrawNodes(const std::string& sysRoot, const std::s
 
 WORD VersionNumberOf(const std::string& hidDevice) {
   if (hidDevice.empty()) return 0;
-  // Up the tree to the USB device (an interface has no idVendor/bcdDevice);
-  // on a real system it is two levels above the HID device.
-  for (fs::path dir = fs::path(hidDevice).parent_path(); dir.has_relative_path();
-       dir = dir.parent_path()) {
-    if (Exists(dir / "idVendor") && Exists(dir / "bcdDevice")) {
-      return ReadHexWord(dir / "bcdDevice").value_or(0);
-    }
+  if (const fs::path usb = UsbDeviceOf(hidDevice); !usb.empty()) {
+    return ReadHexWord(usb / "bcdDevice").value_or(0);
   }
   std::error_code ec;
   for (fs::directory_iterator it(fs::path(hidDevice) / "input", ec), end; !ec && it != end;
@@ -87,9 +102,36 @@ HidUevent ReadHidUevent(const std::string& hidDevice) {
       }
     } else if (line.starts_with("HID_NAME=")) {
       result.name = line.substr(9);
+    } else if (line.starts_with("HID_UNIQ=")) {
+      result.uniq = line.substr(9);
     }
   }
   return result;
+}
+
+UsbStrings UsbStringsOf(const std::string& hidDevice) {
+  UsbStrings strings;
+  if (hidDevice.empty()) return strings;
+  const fs::path usb = UsbDeviceOf(hidDevice);
+  if (usb.empty()) return strings;
+  strings.manufacturer = ReadLine(usb / "manufacturer");
+  strings.product = ReadLine(usb / "product");
+  strings.serial = ReadLine(usb / "serial");
+  return strings;
+}
+
+bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage) {
+  if (hidDevice.empty()) return false;
+  std::ifstream in(fs::path(hidDevice) / "report_descriptor", std::ios::binary);
+  // HID_MAX_DESCRIPTOR_SIZE: the kernel keeps no longer descriptor.
+  std::vector<std::uint8_t> bytes(4096);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::uint16_t page = 0, use = 0;
+  if (!TopCollectionUsage(bytes.data(), bytes.size(), &page, &use)) return false;
+  *usagePage = page;
+  *usage = use;
+  return true;
 }
 
 std::string BusName(unsigned bus) {

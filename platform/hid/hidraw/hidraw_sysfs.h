@@ -39,8 +39,24 @@ struct HidUevent {
   WORD vendorId = 0;
   WORD productId = 0;
   std::string name;
+  std::string uniq;  // HID_UNIQ: the serial number on USB, the address on Bluetooth
 };
 HidUevent ReadHidUevent(const std::string& hidDevice);
+
+// The strings of the nearest USB device above hidDevice (its manufacturer,
+// product and serial files, trailing line break removed); "" for each one
+// the device does not give or when it is not on USB.
+struct UsbStrings {
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+};
+UsbStrings UsbStringsOf(const std::string& hidDevice);
+
+// The top collection's usage page and usage, from the report descriptor the
+// kernel keeps in sysfs (readable without opening the node). False when the
+// file is missing or names no top collection.
+bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage);
 
 // The bus's usual name ("USB", "Bluetooth", "I2C", ...), "bus 0xNN" for the
 // rare ones.

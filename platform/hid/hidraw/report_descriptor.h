@@ -12,4 +12,11 @@ namespace corvel::hid::hidraw {
 // prefix, and long items, are skipped. A truncated last item ends the walk.
 bool HasReportIdItem(const std::uint8_t* descriptor, std::size_t length);
 
+// The usage page and usage in force at the first Collection item: what a
+// device list calls the top collection. A Usage item with 4 data bytes
+// carries its own page in the high half. False when the descriptor has no
+// Collection item or no usage before it.
+bool TopCollectionUsage(const std::uint8_t* descriptor, std::size_t length,
+                        std::uint16_t* usagePage, std::uint16_t* usage);
+
 }  // namespace corvel::hid::hidraw

@@ -63,6 +63,11 @@ struct SimDeviceConfig {
   bool echo = false;
   bool stallWrites = false;                          // writes stay pending until SetStalled(false)
   std::string productName = "simulated HID device";  // for device lists only
+  std::string manufacturer = "corvel";               // for device lists only
+  std::string serialNumber = "";                     // for device lists only
+  // The top collection a device list shows (the vendor page's usage 1).
+  WORD usagePage = 0xFF00;
+  WORD usage = 0x0001;
   // Unread reports kept per open read handle; the kernel's limit by default.
   std::size_t inputQueueLimit = kInputQueueLimit;
 };
