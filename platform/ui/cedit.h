@@ -23,6 +23,8 @@ class CEdit : public CWnd {
   // At most nMax characters can be typed or set; 0 means no limit.
   void SetLimitText(UINT nMax);
   void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
+  // The selection to the clipboard (WM_COPY); nothing when none is selected.
+  void Copy() { SendMessage(WM_COPY, 0, 0); }
 
   // Extensions for a log-like multi-line edit (no Windows counterpart):
   // Appends at the end of the text, whatever the user has selected; the

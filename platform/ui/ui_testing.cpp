@@ -1,5 +1,6 @@
 #include "platform/ui/ui_testing.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
@@ -59,6 +60,8 @@ QMenu* ShownSystemMenu(HWND hWnd) {
   if (!rec || !rec->sysMenu || !rec->sysMenu->menu) return nullptr;
   return rec->sysMenu->menu->isVisible() ? rec->sysMenu->menu.data() : nullptr;
 }
+
+QMenu* ShownPopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 long QueuedTimerCallCount() { return g_queuedTimerCalls.load(); }
 

@@ -44,6 +44,19 @@ class MessageBoxRecorder {
   std::vector<MessageBoxCall> m_calls;
 };
 
+// While set, CFileDialog::DoModal asks the hook instead of showing a file
+// dialog: it sees what the dialog would propose and answers IDOK (with
+// chosenPath set) or IDCANCEL. An empty function restores real dialogs.
+struct FileDialogCall {
+  BOOL bOpenFileDialog;
+  CString proposedName;
+  CString initialDir;
+  CString defaultExt;
+  CString chosenPath;  // the hook's answer
+};
+using FileDialogHook = std::function<int(FileDialogCall&)>;
+void SetFileDialogHook(FileDialogHook hook);
+
 // While it lives, the hook runs once for every dialog that DoModal shows,
 // from inside that dialog's modal loop, as soon as the loop runs. A dialog
 // that the hook leaves open goes on running until something ends it.
@@ -67,6 +80,9 @@ QWidget* WidgetFromHandle(HWND hWnd);
 QMenu* MenuFromHandle(HMENU hMenu);
 // The window's system menu as a popup, when it is showing; else nullptr.
 QMenu* ShownSystemMenu(HWND hWnd);
+// The popup menu showing now (TrackPopupMenu, a control's standard menu),
+// or nullptr.
+QMenu* ShownPopupMenu();
 
 // How many hand-overs SetTimer has queued from other threads (all windows,
 // since the start of the process).

@@ -10,6 +10,7 @@
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/dialog_widget.h"
+#include "platform/ui/internal/list_view.h"
 
 namespace corvel::ui {
 namespace {
@@ -69,6 +70,8 @@ Built MakeControl(const DialogItemTemplate& item, QWidget* parent) {
         l->setWordWrap(true);
         return {l, WindowKind::Label};
       }
+    case ControlClass::ListView:
+      return {MakeListView(item, parent), WindowKind::ListView};
   }
   return {nullptr, WindowKind::Label};
 }
@@ -149,6 +152,9 @@ HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
     RECT px = MapDialogUnits(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, bx, by);
     w->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
     w->installEventFilter(dlg);
+    // A scroll area's right clicks land on its viewport, not on it.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+      area->viewport()->installEventFilter(dlg);
 
     const int id = item.nID;
     switch (b.kind) {
@@ -174,6 +180,9 @@ HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
                            Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE),
                                     reinterpret_cast<LPARAM>(hChild));
                          });
+        break;
+      case WindowKind::ListView:
+        ConnectListView(static_cast<QTreeWidget*>(w), hDlg, hChild, id);
         break;
       default:
         // Labels, group boxes and icons are background: no focus, and the

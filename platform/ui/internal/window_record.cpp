@@ -11,6 +11,7 @@
 #include <QThread>
 #include <unordered_map>
 
+#include "platform/ui/internal/context_menu.h"
 #include "platform/ui/internal/edit_ops.h"
 #include "platform/win32/signal.h"
 
@@ -148,6 +149,7 @@ QString Text(const WindowRecord& rec) {
     case WindowKind::Label:
       return static_cast<QLabel*>(w)->text();
     case WindowKind::Icon:
+    case WindowKind::ListView:
       return {};
     case WindowKind::Edit:
       return static_cast<QLineEdit*>(w)->text();
@@ -178,6 +180,7 @@ void SetText(WindowRecord& rec, const QString& text) {
       static_cast<QLabel*>(w)->setText(text);
       break;
     case WindowKind::Icon:
+    case WindowKind::ListView:
       break;
     case WindowKind::Edit:
       static_cast<QLineEdit*>(w)->setText(text);
@@ -227,6 +230,10 @@ LRESULT EditProc(WindowRecord& rec, UINT message, WPARAM wParam, LPARAM lParam) 
       if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
       return static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(start), static_cast<WORD>(end)));
     }
+    case WM_COPY:
+      if (multi) multi->copy();
+      if (line) line->copy();
+      return 0;
     case EM_LIMITTEXT: {
       int limit = wParam == 0 ? 32767 : static_cast<int>(wParam);  // QLineEdit's own maximum
       if (line) line->setMaxLength(limit);
@@ -270,9 +277,12 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETSEL:
     case EM_GETSEL:
     case EM_LIMITTEXT:
+    case WM_COPY:
       if (rec->kind == WindowKind::Edit || rec->kind == WindowKind::MultiLineEdit)
         return EditProc(*rec, message, wParam, lParam);
       return 0;
+    case WM_CONTEXTMENU:
+      return DefaultContextMenu(*rec, wParam, lParam);
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) Dispatch(hWnd, WM_CLOSE, 0, 0);
       return 0;

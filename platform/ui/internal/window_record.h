@@ -23,7 +23,17 @@ class QMenu;
 
 namespace corvel::ui {
 
-enum class WindowKind { Dialog, PushButton, CheckBox, GroupBox, Edit, MultiLineEdit, Label, Icon };
+enum class WindowKind {
+  Dialog,
+  PushButton,
+  CheckBox,
+  GroupBox,
+  Edit,
+  MultiLineEdit,
+  Label,
+  Icon,
+  ListView
+};
 
 // Timer state shared with arming threads: they touch only the atomics.
 struct TimerSlot {
@@ -38,6 +48,9 @@ struct TimerSlot {
 struct MenuRecord {
   QPointer<QMenu> menu;
   CMenu object;
+  // A window's system menu: its items send WM_SYSCOMMAND here. nullptr for
+  // a popup menu (CreatePopupMenu).
+  HWND hOwner = nullptr;
 };
 
 struct IconRecord {
@@ -100,6 +113,9 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 // The window's system menu, made on first use.
 MenuRecord* SystemMenu(WindowRecord& rec);
 void ShowSystemMenu(WindowRecord& rec, const QPoint& globalPos);
+// Chooses the system menu item whose text names this key after "\t"
+// (the close item's Alt+F4 excepted: the dialog handles it); false if none.
+bool TriggerSystemMenuKey(WindowRecord& rec, QKeyCombination key);
 
 IconRecord* IconFromHandle(HICON hIcon);
 QMenu* MenuWidget(HMENU hMenu);
