@@ -9,6 +9,8 @@ ReceiveQueue::ReceiveQueue(std::size_t capacity)
 void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   count = std::min(count, kMaxReportBytes);
   const auto now = std::chrono::steady_clock::now();
+  FILETIME wallNow;
+  GetSystemTimeAsFileTime(&wallNow);
   std::lock_guard lock(m_lock);
   if (m_size == m_capacity) {  // the oldest unshown report leaves
     m_head = (m_head + 1) % m_capacity;
@@ -20,6 +22,7 @@ void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   report.dwCount = count;
   std::memcpy(report.bytes, bytes, count);
   report.completedAt = now;
+  report.receivedAt = wallNow;
   ++m_size;
   m_highWater = std::max(m_highWater, m_size);
 }
@@ -34,6 +37,7 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
     out.dwCount = slot.dwCount;
     std::memcpy(out.bytes, slot.bytes, slot.dwCount);
     out.completedAt = slot.completedAt;
+    out.receivedAt = slot.receivedAt;
   }
   m_head = (m_head + m_size) % m_capacity;
   m_size = 0;

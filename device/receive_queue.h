@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/sysinfo.h"
 #include "platform/win32/windows_types.h"
 
 inline constexpr DWORD kMaxReportBytes = 256;
@@ -21,6 +22,8 @@ struct ReceivedReport {
   BYTE bytes[kMaxReportBytes];
   // When the read completed; the receive display's latency is measured from it.
   std::chrono::steady_clock::time_point completedAt;
+  // The same moment on the wall clock, for the receive area's timestamps.
+  FILETIME receivedAt;
 };
 
 // What one drain hands to the display. Kept by the display and reused, so

@@ -14,7 +14,8 @@ CCorvelDlg::CCorvelDlg(CWnd* pParent)
       m_strProductId(u"5750"),
       m_strVersion(u"0200"),
       m_bHexReceive(1),
-      m_bHexSend(1) {}
+      m_bHexSend(1),
+      m_bShowTimestamps(FALSE) {}
 
 void CCorvelDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -43,14 +44,24 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_EN_CHANGE(IDC_RECEIVE, &CCorvelDlg::OnChangeReceive)
   ON_BN_CLICKED(IDC_EXIT, &CCorvelDlg::OnExit)
   ON_WM_DESTROY()
+  ON_WM_CONTEXTMENU()
+  ON_COMMAND(ID_RECEIVE_COPY, &CCorvelDlg::OnReceiveCopy)
+  ON_COMMAND(ID_RECEIVE_SELECT_ALL, &CCorvelDlg::OnReceiveSelectAll)
+  ON_COMMAND(ID_RECEIVE_SAVE, &CCorvelDlg::OnReceiveSave)
+  ON_COMMAND(ID_RECEIVE_TIMESTAMPS, &CCorvelDlg::OnReceiveTimestamps)
+  ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
 END_MESSAGE_MAP()
 
 BOOL CCorvelDlg::OnInitDialog() {
   // 1. Fills the controls from the members.
   CDialog::OnInitDialog();
 
-  // 2. The About entry of the system menu.
+  // 2. The About entry of the system menu, the device picker's entry before
+  // its separator, so that the menu still ends with the two.
   if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+    CString strPickMenu;
+    AfxLoadString(IDS_PICK_DEVICE, strPickMenu);
+    if (!strPickMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_PICK_DEVICE, strPickMenu);
     CString strAboutMenu;
     AfxLoadString(IDS_ABOUTBOX, strAboutMenu);
     if (!strAboutMenu.IsEmpty()) {
@@ -69,6 +80,10 @@ BOOL CCorvelDlg::OnInitDialog() {
   // 5. The write event: manual reset, not signalled, unnamed.
   g_DeviceConnection.ovWrite.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
+  // The receive area's remembered choice.
+  if (CWinApp* pApp = AfxGetApp())
+    m_bShowTimestamps = pApp->GetProfileInt(kProfileReceive, kProfileTimestamps, 0) != 0;
+
   // 6. The framework puts the focus on the first control.
   return TRUE;
 }
@@ -77,6 +92,8 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
   if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
+  } else if ((nID & 0xFFF0) == IDM_PICK_DEVICE) {
+    OnPickDevice();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

@@ -1,6 +1,7 @@
 // The main dialog (template 102). Its layout side is in corvel_dlg.cpp, its
 // device handlers in connection_control.cpp, send_action.cpp and
-// receive_display.cpp.
+// receive_display.cpp, the device picker's entry in device_choice.cpp and
+// the receive area's menu in receive_menu.cpp.
 #pragma once
 
 #include <functional>
@@ -29,6 +30,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   CString m_strVersion;
   int m_bHexReceive;
   int m_bHexSend;
+  // Whether new receive lines carry the time they were received; kept in
+  // the user's settings (off at first).
+  BOOL m_bShowTimestamps;
 
   // Called after each batch of lines is in the receive area; benchmarks
   // measure the display's latency with it.
@@ -53,6 +57,12 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnChangeReceive();
   afx_msg void OnExit();
   afx_msg void OnDestroy();
+  afx_msg void OnPickDevice();
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg void OnReceiveCopy();
+  afx_msg void OnReceiveSelectAll();
+  afx_msg void OnReceiveSave();
+  afx_msg void OnReceiveTimestamps();
 
   DECLARE_MESSAGE_MAP()
 
@@ -60,6 +70,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // DeviceSearchHost: the identifier fields, refreshed from the controls.
   void GetWantedIdentity(CString& strVendorId, CString& strProductId, CString& strVersion) override;
   void TellUser(const CString& strMessage) override;
+  // Only the interface picked in the device picker, while it is being opened.
+  bool IsWantedInterface(const WCHAR* devicePath) override;
   // ReportArrivalListener, on the reader thread: arms timer 1.
   void OnReportQueued() override;
 
@@ -73,4 +85,12 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // The last batch taken from the receive queue; reused, so steady traffic
   // allocates nothing.
   ReceivedBatch m_recvBatch;
+
+  // The device path chosen in the picker, while OnPickDevice opens it.
+  CString m_strPickedPath;
 };
+
+// The settings the dialog keeps: section and entries.
+inline constexpr const WCHAR* kProfileReceive = u"Receive";
+inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
+inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";

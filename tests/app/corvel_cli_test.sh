@@ -28,6 +28,7 @@ expect 2 err "corvel: unknown option '--bogus'" --bogus
 expect 2 err "Try 'corvel --help'." --list --bogus
 expect 2 err "unexpected argument 'extra'" --simulate extra
 expect 0 out "0483  5750  0200  simulated  ok    corvel simulated echo device" --simulate --list
+expect 0 out "sim#vid_0483&pid_5750#2  0483  5750  0200  simulated  ok" --simulate --list
 expect 0 out "HID interface" --list
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate

@@ -1,0 +1,208 @@
+#include "ui/device_picker_dlg.h"
+
+#include <cstdio>
+
+#include "platform/win32/win32_error.h"
+
+using corvel::hid::HidInterfaceInfo;
+using corvel::hid::OpenCheck;
+
+namespace {
+
+// The timer that asks whether the interface list changed.
+constexpr UINT_PTR kPollTimer = 1;
+
+CString Hex4(bool known, WORD value) {
+  CString s;
+  if (known)
+    s.Format(u"%04X", static_cast<unsigned>(value));
+  else
+    s = u"????";
+  return s;
+}
+
+struct ColumnSpec {
+  const WCHAR* heading;
+  int width;  // pixels
+};
+constexpr ColumnSpec kColumns[kColCount] = {
+    {u"节点", 150}, {u"UID", 44},     {u"PID", 44},       {u"PVN", 44},
+    {u"总线", 64},  {u"用途页", 56},  {u"用途", 44},      {u"厂商", 110},
+    {u"产品", 150}, {u"序列号", 100}, {u"能否打开", 260},
+};
+
+}  // namespace
+
+CString EscapeDeviceString(const std::string& text) {
+  // Control characters out first, byte by byte, then the rest as UTF-8;
+  // bytes UTF-8 does not take become \xNN as well.
+  std::string out;
+  const auto escape = [&out](unsigned char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    out += buf;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    std::size_t len = c < 0x80           ? 1
+                      : (c >> 5) == 0x6  ? 2
+                      : (c >> 4) == 0xE  ? 3
+                      : (c >> 3) == 0x1E ? 4
+                                         : 0;
+    bool valid = len > 0 && i + len <= text.size();
+    for (std::size_t k = 1; valid && k < len; ++k)
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (!valid) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out.append(text, i, len);
+    i += len;
+  }
+  return CString::FromUtf8(out);
+}
+
+CString DescribeOpenState(const HidInterfaceInfo& info) {
+  CString s;
+  switch (info.open) {
+    case OpenCheck::kOpens:
+      return CString(u"可以打开");
+    case OpenCheck::kPermissionDenied:
+      return CString(
+          u"无权限：本用户不可读写该节点。安装 udev 规则 70-corvel-hidraw.rules（见 README"
+          u"“权限”）后重新插拔设备");
+    case OpenCheck::kBusy:
+      return CString(u"正被占用：另一个程序打开了它，先关闭那个程序");
+    case OpenCheck::kNoNode:
+      return CString(
+          u"无设备节点：/dev 下没有它的节点（udev 是否在运行？容器中须传入 /dev/hidraw*）");
+    case OpenCheck::kFailed:
+      break;
+  }
+  if (info.openError == ERROR_DEVICE_NOT_CONNECTED) return CString(u"设备已拔出");
+  s.Format(u"无法打开（错误 %u）：不是可用的 HID 接口", static_cast<unsigned>(info.openError));
+  return s;
+}
+
+CDevicePickerDlg::CDevicePickerDlg(CWnd* pParent) : CDialog(CDevicePickerDlg::IDD, pParent) {}
+
+void CDevicePickerDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_DEVICE_LIST, m_listDevices);
+}
+
+BEGIN_MESSAGE_MAP(CDevicePickerDlg, CDialog)
+  ON_NOTIFY(NM_DBLCLK, IDC_DEVICE_LIST, &CDevicePickerDlg::OnDblClkDeviceList)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_DEVICE_LIST, &CDevicePickerDlg::OnItemChangedDeviceList)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+BOOL CDevicePickerDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  for (int i = 0; i < kColCount; ++i)
+    m_listDevices.InsertColumn(i, kColumns[i].heading, LVCFMT_LEFT, kColumns[i].width);
+  OnDevicesChanged();
+  // The first row this user may open is the likely choice.
+  for (int i = 0; i < static_cast<int>(m_interfaces.size()); ++i) {
+    if (m_interfaces[i].open == OpenCheck::kOpens) {
+      m_listDevices.SetItemState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      break;
+    }
+  }
+  SetTimer(kPollTimer, kDeviceListPollMs, nullptr);
+  return TRUE;
+}
+
+void CDevicePickerDlg::OnDevicesChanged() {
+  const int selected = m_listDevices.GetNextItem(-1, LVNI_SELECTED);
+  const std::string keep = selected >= 0 && selected < static_cast<int>(m_interfaces.size())
+                               ? m_interfaces[selected].path
+                               : std::string();
+  m_interfaces = corvel::hid::ListHidInterfaceInfo();
+  m_listedPaths.clear();
+  for (const auto& info : m_interfaces) m_listedPaths.push_back(info.path);
+
+  m_listDevices.DeleteAllItems();
+  int reselect = -1;
+  for (int i = 0; i < static_cast<int>(m_interfaces.size()); ++i) {
+    const HidInterfaceInfo& info = m_interfaces[i];
+    m_listDevices.InsertItem(i, EscapeDeviceString(info.path));
+    m_listDevices.SetItemText(i, kColVendorId, Hex4(info.identityKnown, info.vendorId));
+    m_listDevices.SetItemText(i, kColProductId, Hex4(info.identityKnown, info.productId));
+    m_listDevices.SetItemText(i, kColVersion, Hex4(info.identityKnown, info.versionNumber));
+    m_listDevices.SetItemText(i, kColBus, EscapeDeviceString(info.bus.empty() ? "?" : info.bus));
+    m_listDevices.SetItemText(i, kColUsagePage, Hex4(info.usageKnown, info.usagePage));
+    m_listDevices.SetItemText(i, kColUsage, Hex4(info.usageKnown, info.usage));
+    m_listDevices.SetItemText(i, kColManufacturer, EscapeDeviceString(info.manufacturer));
+    m_listDevices.SetItemText(i, kColProduct, EscapeDeviceString(info.productName));
+    m_listDevices.SetItemText(i, kColSerial, EscapeDeviceString(info.serialNumber));
+    m_listDevices.SetItemText(i, kColOpen, DescribeOpenState(info));
+    if (!keep.empty() && info.path == keep) reselect = i;
+  }
+  if (reselect >= 0)
+    m_listDevices.SetItemState(reselect, LVIS_SELECTED | LVIS_FOCUSED,
+                               LVIS_SELECTED | LVIS_FOCUSED);
+  ShowHint(reselect);
+}
+
+void CDevicePickerDlg::OnTimer(UINT_PTR nIDEvent) {
+  // Listing the paths opens nothing; only a changed list is probed again.
+  if (nIDEvent == kPollTimer && corvel::hid::ListHidInterfacePaths() != m_listedPaths)
+    OnDevicesChanged();
+  CDialog::OnTimer(nIDEvent);
+}
+
+void CDevicePickerDlg::ShowHint(int nItem) {
+  CString hint;
+  if (m_interfaces.empty()) {
+    hint = u"没有找到 HID 接口。设备插好了吗？（用 --simulate 启动可加入模拟设备。）";
+  } else if (nItem < 0 || nItem >= static_cast<int>(m_interfaces.size())) {
+    hint = u"选择一行，按“确定”打开该接口。";
+  } else {
+    const HidInterfaceInfo& info = m_interfaces[nItem];
+    hint = EscapeDeviceString(info.path) + u"：" + DescribeOpenState(info);
+  }
+  if (CWnd* pHint = GetDlgItem(IDC_DEVICE_HINT)) pHint->SetWindowText(hint);
+}
+
+void CDevicePickerDlg::OnItemChangedDeviceList(NMHDR* pNMHDR, LRESULT* pResult) {
+  const auto* pNM = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+  if (pNM->uNewState & LVIS_SELECTED) ShowHint(pNM->iItem);
+  *pResult = 0;
+}
+
+void CDevicePickerDlg::OnDblClkDeviceList(NMHDR* pNMHDR, LRESULT* pResult) {
+  const auto* pNM = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
+  if (pNM->iItem >= 0) ChooseRow(pNM->iItem);
+  *pResult = 0;
+}
+
+void CDevicePickerDlg::OnOK() {
+  const int nItem = m_listDevices.GetNextItem(-1, LVNI_SELECTED);
+  if (nItem < 0) {
+    MessageBox(m_interfaces.empty() ? u"没有可选的设备。" : u"请先在列表中选择一个设备。");
+    return;
+  }
+  ChooseRow(nItem);
+}
+
+void CDevicePickerDlg::ChooseRow(int nItem) {
+  if (nItem < 0 || nItem >= static_cast<int>(m_interfaces.size())) return;
+  const HidInterfaceInfo& info = m_interfaces[nItem];
+  if (!info.identityKnown) {
+    MessageBox(u"读不出该接口的标识（UID/PID/PVN），无法按标识打开它。");
+    return;
+  }
+  m_strDevicePath = CString::FromUtf8(info.path);
+  m_strVendorId = Hex4(true, info.vendorId);
+  m_strProductId = Hex4(true, info.productId);
+  m_strVersion = Hex4(true, info.versionNumber);
+  KillTimer(kPollTimer);
+  EndDialog(IDOK);
+}
