@@ -4,8 +4,6 @@
 // the receive area's menu in receive_menu.cpp.
 #pragma once
 
-#include <functional>
-
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
@@ -34,10 +32,6 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // the user's settings (off at first).
   BOOL m_bShowTimestamps;
 
-  // Called after each batch of lines is in the receive area; benchmarks
-  // measure the display's latency with it.
-  std::function<void(const ReceivedBatch&)> m_fnBatchShown;
-
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
 
@@ -64,6 +58,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
 
+  // The batch the last tick of timer 1 took from the receive queue and
+  // showed; reused, so steady traffic allocates nothing.
+  ReceivedBatch m_recvBatch;
+
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -81,10 +79,6 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Ends the connection, whatever of it exists: stops and waits for the
   // reader, then closes the device handles.
   void ReleaseDevice();
-
-  // The last batch taken from the receive queue; reused, so steady traffic
-  // allocates nothing.
-  ReceivedBatch m_recvBatch;
 
   // The device path chosen in the picker, while OnPickDevice opens it.
   CString m_strPickedPath;
