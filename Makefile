@@ -5,7 +5,7 @@
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-svg-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
-            desktop-file-utils dpkg-dev file clang-format
+            desktop-file-utils dpkg-dev file clang-format libudev-dev
 JOBS ?= $(shell nproc)
 
 

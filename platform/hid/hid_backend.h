@@ -1,9 +1,11 @@
 // What the SetupAPI/HID calls need of each backend. Internal to platform/hid.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidsdi.h"
 
@@ -30,5 +32,15 @@ std::vector<HidInterfaceInfo> DescribeSimInterfaces();
 void RegisterHidNamespaces();
 void RegisterHidrawNamespace();
 void RegisterSimNamespace();
+
+// Hotplug (hid_hotplug.h): every watch hears of a simulated interface's
+// change, on the calling thread.
+void NotifySimInterfaceChange(const HidInterfaceChange& change);
+// One watch's hidraw source, running the callback on a thread of its own
+// until destroyed; nullptr when no monitor can be had.
+std::unique_ptr<HidHotplugWatch> StartHidrawMonitor(HidChangeCallback callback);
+// The device path of hidraw node name ("hidraw3") under the backend's
+// roots; empty while the hidraw backend is disabled.
+std::u16string HidrawPathOfNode(const std::string& name);
 
 }  // namespace corvel::hid

@@ -83,7 +83,9 @@ inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_COPY = 0x0301;
+inline constexpr UINT WM_DEVICECHANGE = 0x0219;
 inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000;
 
 // WM_NOTIFY's lParam: which control tells what. Each notification's own
 // record starts with it.

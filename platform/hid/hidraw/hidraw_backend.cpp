@@ -133,6 +133,12 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
   return infos;
 }
 
+std::u16string HidrawPathOfNode(const std::string& name) {
+  const hidraw::Roots roots = hidraw::CurrentRoots();
+  if (!roots.enabled) return {};
+  return CString::FromUtf8(roots.dev + "/" + name).str();
+}
+
 void RegisterHidrawNamespace() { win32::RegisterFileNamespace({hidraw::Claims, hidraw::Open}); }
 
 }  // namespace corvel::hid

@@ -75,14 +75,18 @@ SimDevice::~SimDevice() { StopEmitting(); }
 std::shared_ptr<SimDevice> SimDevice::Add(const SimDeviceConfig& config) {
   RegisterHidNamespaces();
   Registry& r = Devices();
-  std::lock_guard lock(r.mutex);
-  char name[64];
-  std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
-                r.next++);
-  std::u16string path(kPathPrefix);
-  path += CString::FromUtf8(name).str();
-  std::shared_ptr<SimDevice> device(new SimDevice(config, std::move(path)));
-  r.devices.push_back(device);
+  std::shared_ptr<SimDevice> device;
+  {
+    std::lock_guard lock(r.mutex);
+    char name[64];
+    std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
+                  r.next++);
+    std::u16string path(kPathPrefix);
+    path += CString::FromUtf8(name).str();
+    device.reset(new SimDevice(config, std::move(path)));
+    r.devices.push_back(device);
+  }
+  NotifySimInterfaceChange({true, device->Path()});
   return device;
 }
 
@@ -217,12 +221,15 @@ void SimDevice::Remove() {
     std::lock_guard lock(r.mutex);
     std::erase_if(r.devices, [this](const auto& d) { return d.get() == this; });
   }
+  bool wasPresent = false;
   {
     std::lock_guard lock(m_mutex);
+    wasPresent = m_present;
     m_present = false;
     for (SimFile* f : m_files) f->EndAllLocked(ERROR_DEVICE_NOT_CONNECTED);
   }
   StopEmitting();
+  if (wasPresent) NotifySimInterfaceChange({false, m_path});
 }
 
 bool SimDevice::IsPresent() const {

@@ -83,7 +83,8 @@ inline constexpr DWORD kEmittedPayloadSize = 12;
 
 class SimDevice {
  public:
-  // Adds a present device. Thread-safe.
+  // Adds a present device and tells the hotplug watches (hid_hotplug.h) on
+  // this thread. Thread-safe.
   static std::shared_ptr<SimDevice> Add(const SimDeviceConfig& config);
   ~SimDevice();
   SimDevice(const SimDevice&) = delete;
@@ -118,7 +119,8 @@ class SimDevice {
 
   // The device disappears: it leaves the list, its path no longer opens,
   // pending transfers end with ERROR_DEVICE_NOT_CONNECTED and 0 bytes, later
-  // ones on open handles fail at once with it.
+  // ones on open handles fail at once with it. The hotplug watches hear of
+  // it on this thread, once.
   void Remove();
   bool IsPresent() const;
   std::size_t OpenHandles() const;
