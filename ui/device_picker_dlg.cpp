@@ -2,15 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/hid/hidsdi.h"
 #include "platform/win32/win32_error.h"
 
 using corvel::hid::HidInterfaceInfo;
 using corvel::hid::OpenCheck;
 
 namespace {
-
-// The timer that asks whether the interface list changed.
-constexpr UINT_PTR kPollTimer = 1;
 
 CString Hex4(bool known, WORD value) {
   CString s;
@@ -100,7 +98,8 @@ void CDevicePickerDlg::DoDataExchange(CDataExchange* pDX) {
 BEGIN_MESSAGE_MAP(CDevicePickerDlg, CDialog)
   ON_NOTIFY(NM_DBLCLK, IDC_DEVICE_LIST, &CDevicePickerDlg::OnDblClkDeviceList)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_DEVICE_LIST, &CDevicePickerDlg::OnItemChangedDeviceList)
-  ON_WM_TIMER()
+  ON_WM_DEVICECHANGE()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CDevicePickerDlg::OnInitDialog() {
@@ -115,7 +114,12 @@ BOOL CDevicePickerDlg::OnInitDialog() {
       break;
     }
   }
-  SetTimer(kPollTimer, kDeviceListPollMs, nullptr);
+  // Registered after the first listing: a change from here on lists again.
+  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  HidD_GetHidGuid(&filter.dbcc_classguid);
+  m_hDevNotify = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
   return TRUE;
 }
 
@@ -125,8 +129,6 @@ void CDevicePickerDlg::OnDevicesChanged() {
                                ? m_interfaces[selected].path
                                : std::string();
   m_interfaces = corvel::hid::ListHidInterfaceInfo();
-  m_listedPaths.clear();
-  for (const auto& info : m_interfaces) m_listedPaths.push_back(info.path);
 
   m_listDevices.DeleteAllItems();
   int reselect = -1;
@@ -151,11 +153,15 @@ void CDevicePickerDlg::OnDevicesChanged() {
   ShowHint(reselect);
 }
 
-void CDevicePickerDlg::OnTimer(UINT_PTR nIDEvent) {
-  // Listing the paths opens nothing; only a changed list is probed again.
-  if (nIDEvent == kPollTimer && corvel::hid::ListHidInterfacePaths() != m_listedPaths)
-    OnDevicesChanged();
-  CDialog::OnTimer(nIDEvent);
+BOOL CDevicePickerDlg::OnDeviceChange(UINT nEventType, DWORD_PTR) {
+  if (nEventType == DBT_DEVICEARRIVAL || nEventType == DBT_DEVICEREMOVECOMPLETE) OnDevicesChanged();
+  return TRUE;
+}
+
+void CDevicePickerDlg::OnDestroy() {
+  if (m_hDevNotify != nullptr) UnregisterDeviceNotification(m_hDevNotify);
+  m_hDevNotify = nullptr;
+  CDialog::OnDestroy();
 }
 
 void CDevicePickerDlg::ShowHint(int nItem) {
@@ -203,6 +209,5 @@ void CDevicePickerDlg::ChooseRow(int nItem) {
   m_strVendorId = Hex4(true, info.vendorId);
   m_strProductId = Hex4(true, info.productId);
   m_strVersion = Hex4(true, info.versionNumber);
-  KillTimer(kPollTimer);
   EndDialog(IDOK);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/hid/hid_inventory.h"
 #include "platform/ui/afxwin.h"
+#include "platform/ui/dbt.h"
 #include "res/resource.h"
 
 // The picker's columns, in order.
@@ -26,9 +27,6 @@ enum DevicePickerColumn {
   kColOpen,
   kColCount
 };
-
-// Checks the interface list every this many ms for devices that came or went.
-inline constexpr UINT kDeviceListPollMs = 1000;
 
 class CDevicePickerDlg : public CDialog {
  public:
@@ -56,7 +54,8 @@ class CDevicePickerDlg : public CDialog {
 
   afx_msg void OnDblClkDeviceList(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnItemChangedDeviceList(NMHDR* pNMHDR, LRESULT* pResult);
-  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
+  afx_msg void OnDestroy();
 
   DECLARE_MESSAGE_MAP()
 
@@ -67,7 +66,7 @@ class CDevicePickerDlg : public CDialog {
   void ChooseRow(int nItem);
 
   std::vector<corvel::hid::HidInterfaceInfo> m_interfaces;  // the rows, in order
-  std::vector<std::string> m_listedPaths;                   // what the last listing saw
+  HDEVNOTIFY m_hDevNotify = nullptr;  // HID interfaces coming and going, while open
 };
 
 // The open check in the user's words, with the step that fixes it.

@@ -48,12 +48,4 @@ std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
   return all;
 }
 
-std::vector<std::string> ListHidInterfacePaths() {
-  RegisterHidNamespaces();
-  std::vector<std::string> paths;
-  for (const auto& p : ListHidrawInterfaces()) paths.push_back(CString(p).ToUtf8());
-  for (const auto& p : ListSimInterfaces()) paths.push_back(CString(p).ToUtf8());
-  return paths;
-}
-
 }  // namespace corvel::hid

@@ -47,8 +47,4 @@ struct HidInterfaceInfo {
 // sysfs; blocks only for those opens.
 std::vector<HidInterfaceInfo> ListHidInterfaceInfo();
 
-// Only the paths, in the same order, without opening anything: cheap enough
-// to ask often whether the list has changed.
-std::vector<std::string> ListHidInterfacePaths();
-
 }  // namespace corvel::hid
