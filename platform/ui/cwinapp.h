@@ -22,7 +22,8 @@ class CWinApp : public CCmdTarget {
   void SetRegistryKey(const WCHAR* lpszRegistryKey);
 
   // The user's settings, kept in the INI file
-  // $XDG_CONFIG_HOME/<app name>/<app name>.conf (~/.config when unset; the
+  // $XDG_CONFIG_HOME/<AfxGetAppName()>/<AfxGetAppName()>.conf, e.g.
+  // ~/.config/corvel/corvel.conf (~/.config when XDG_CONFIG_HOME is unset; the
   // location is looked up on every call, so tests can point it elsewhere).
   // A section is a group of the file, an entry a key. Reads return nDefault
   // or lpszDefault when the entry is missing or unreadable. Writes return

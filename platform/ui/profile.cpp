@@ -9,8 +9,10 @@
 
 namespace {
 
-std::unique_ptr<QSettings> OpenProfile(const CWinApp& app) {
-  const QString name = corvel::ui::ToQString(app.m_pszAppName ? app.m_pszAppName : u"corvel");
+// The application's name (the executable's base name unless given), as the
+// message boxes' caption has it.
+std::unique_ptr<QSettings> OpenProfile() {
+  const QString name = corvel::ui::ToQString(AfxGetAppName());
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return std::make_unique<QSettings>(folder + "/" + name + "/" + name + ".conf",
                                      QSettings::IniFormat);
@@ -32,23 +34,23 @@ BOOL Store(QSettings& settings, const QString& key, const QVariant& value) {
 
 UINT CWinApp::GetProfileInt(const WCHAR* lpszSection, const WCHAR* lpszEntry, int nDefault) {
   bool ok = false;
-  const int value = OpenProfile(*this)->value(Key(lpszSection, lpszEntry)).toInt(&ok);
+  const int value = OpenProfile()->value(Key(lpszSection, lpszEntry)).toInt(&ok);
   return static_cast<UINT>(ok ? value : nDefault);
 }
 
 BOOL CWinApp::WriteProfileInt(const WCHAR* lpszSection, const WCHAR* lpszEntry, int nValue) {
-  return Store(*OpenProfile(*this), Key(lpszSection, lpszEntry), nValue);
+  return Store(*OpenProfile(), Key(lpszSection, lpszEntry), nValue);
 }
 
 CString CWinApp::GetProfileString(const WCHAR* lpszSection, const WCHAR* lpszEntry,
                                   const WCHAR* lpszDefault) {
-  const QVariant value = OpenProfile(*this)->value(Key(lpszSection, lpszEntry));
+  const QVariant value = OpenProfile()->value(Key(lpszSection, lpszEntry));
   if (!value.isValid()) return CString(lpszDefault ? lpszDefault : u"");
   return corvel::ui::FromQString(value.toString());
 }
 
 BOOL CWinApp::WriteProfileString(const WCHAR* lpszSection, const WCHAR* lpszEntry,
                                  const WCHAR* lpszValue) {
-  return Store(*OpenProfile(*this), Key(lpszSection, lpszEntry),
+  return Store(*OpenProfile(), Key(lpszSection, lpszEntry),
                corvel::ui::ToQString(lpszValue ? lpszValue : u""));
 }
