@@ -58,10 +58,10 @@ const DialogItemTemplate kPickerItems[] = {
     {IDC_STATIC, ControlClass::Static, SS_LEFT,
      u"当前插入的 HID 接口（双击一行或按“确定”即打开该接口）：", 7, 7, 400, 9},
     {IDC_DEVICE_LIST, ControlClass::ListView,
-     WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, u"", 7, 18, 446, 130},
-    {IDC_DEVICE_HINT, ControlClass::Static, SS_LEFT, u"", 7, 152, 330, 26},
-    {IDOK, ControlClass::Button, WS_TABSTOP | BS_DEFPUSHBUTTON, u"确定", 345, 160, 50, 14},
-    {IDCANCEL, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"取消", 403, 160, 50, 14},
+     WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, u"", 7, 18, 526, 130},
+    {IDC_DEVICE_HINT, ControlClass::Static, SS_LEFT, u"", 7, 152, 400, 26},
+    {IDOK, ControlClass::Button, WS_TABSTOP | BS_DEFPUSHBUTTON, u"确定", 425, 160, 50, 14},
+    {IDCANCEL, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"取消", 483, 160, 50, 14},
 };
 
 const DialogTemplate kDialogs[] = {
@@ -74,7 +74,7 @@ const DialogTemplate kDialogs[] = {
      WS_EX_APPWINDOW, u"HID调试助手(Velnor电子)", 0, 0, 331, 233, 9, corvel::ui::kShellDlgFace,
      kMainItems, std::size(kMainItems)},
     {IDD_DEVICE_PICKER, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
-     u"选择设备", 0, 0, 460, 181, 9, corvel::ui::kShellDlgFace, kPickerItems,
+     u"选择设备", 0, 0, 540, 181, 9, corvel::ui::kShellDlgFace, kPickerItems,
      std::size(kPickerItems)},
 };
 

@@ -24,9 +24,9 @@ struct ColumnSpec {
   int width;  // pixels
 };
 constexpr ColumnSpec kColumns[kColCount] = {
-    {u"节点", 150}, {u"UID", 44},     {u"PID", 44},       {u"PVN", 44},
-    {u"总线", 64},  {u"用途页", 56},  {u"用途", 44},      {u"厂商", 110},
-    {u"产品", 150}, {u"序列号", 100}, {u"能否打开", 260},
+    {u"节点", 180}, {u"UID", 40},    {u"PID", 40},       {u"PVN", 40},
+    {u"总线", 62},  {u"用途页", 50}, {u"用途", 40},      {u"厂商", 64},
+    {u"产品", 150}, {u"序列号", 76}, {u"能否打开", 320},
 };
 
 }  // namespace
