@@ -72,7 +72,8 @@ TEST_F(ScreenshotOfEcho, DevicePickerWithTheSimulatedTwins) {
   CCorvelDlg dlg;
   bool shot = false;
   RunModal(
-      dlg, [&](CDialog& d) {
+      dlg,
+      [&](CDialog& d) {
         d.PostMessage(WM_SYSCOMMAND, IDM_PICK_DEVICE, 0);
         EXPECT_TRUE(ProcessEventsUntil([&] { return shot; }));
       },
