@@ -37,7 +37,8 @@ corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unn
 corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
 
 # The dialog's whole exchange on the offscreen platform: open by the typed
-# identifiers, send, the echo as numbered lines, close, unplug; and the
-# version field choosing between twins. One binary, so Qt starts once.
+# identifiers, send, the echo as numbered lines, close, unplug; the version
+# field choosing between twins; the device picker choosing between identical
+# ones. One binary, so Qt starts once.
 corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
-  GADGETS echo8b twin0100 twin0200 TIMEOUT 90)
+  GADGETS echo8b twin0100 twin0200 twin0200b TIMEOUT 90)
