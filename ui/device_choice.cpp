@@ -20,7 +20,7 @@ void CCorvelDlg::OnPickDevice() {
   UpdateData(FALSE);
   m_strPickedPath = dlg.m_strDevicePath;
   OnOpenDevice();
-  m_strPickedPath.Empty();
+  m_strPickedPath = CString();
 }
 
 bool CCorvelDlg::IsWantedInterface(const WCHAR* devicePath) {

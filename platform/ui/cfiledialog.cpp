@@ -7,13 +7,13 @@
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/window_record.h"
-#include "platform/ui/ui_testing.h"
+#include "platform/ui/ui_hooks.h"
 
 namespace corvel::ui {
 namespace {
 
-std::mutex g_hookLock;
-testing::FileDialogHook g_hook;
+std::mutex g_handlerLock;
+FileDialogHandler g_handler;
 
 // "文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*||" into Qt's "文本文件 (*.txt);;...".
 QStringList QtFilters(const QString& filter) {
@@ -30,12 +30,10 @@ QStringList QtFilters(const QString& filter) {
 
 }  // namespace
 
-namespace testing {
-void SetFileDialogHook(FileDialogHook hook) {
-  std::lock_guard lock(g_hookLock);
-  g_hook = std::move(hook);
+void SetFileDialogHandler(FileDialogHandler handler) {
+  std::lock_guard lock(g_handlerLock);
+  g_handler = std::move(handler);
 }
-}  // namespace testing
 
 }  // namespace corvel::ui
 
@@ -51,16 +49,16 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, const WCHAR* lpszDefExt, const WC
 INT_PTR CFileDialog::DoModal() {
   using namespace corvel::ui;
   const QString initialDir = m_ofn.lpstrInitialDir ? ToQString(m_ofn.lpstrInitialDir) : QString();
-  testing::FileDialogHook hook;
+  FileDialogHandler handler;
   {
-    std::lock_guard lock(g_hookLock);
-    hook = g_hook;
+    std::lock_guard lock(g_handlerLock);
+    handler = g_handler;
   }
-  if (hook) {
-    testing::FileDialogCall call{m_bOpenFileDialog, m_strFileName,
-                                 CString(m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u""),
-                                 m_strDefExt, CString()};
-    const int answer = hook(call);
+  if (handler) {
+    FileDialogCall call{m_bOpenFileDialog, m_strFileName,
+                        CString(m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : u""), m_strDefExt,
+                        CString()};
+    const int answer = handler(call);
     if (answer == IDOK) m_strPathName = call.chosenPath;
     return answer == IDOK ? IDOK : IDCANCEL;
   }

@@ -47,7 +47,6 @@ class CWnd : public CCmdTarget {
   // DDX_Control, else a wrapper the dialog owns until it is destroyed;
   // nullptr when there is no such control.
   CWnd* GetDlgItem(int nID) const;
-  int GetDlgCtrlID() const;
 
   // Returns nonzero when the window was disabled before the call.
   BOOL EnableWindow(BOOL bEnable = TRUE);
@@ -56,7 +55,6 @@ class CWnd : public CCmdTarget {
   void SetWindowText(const WCHAR* lpszString);
   void GetWindowText(CString& rString) const;
   int GetWindowTextLength() const;
-  void SetFocus();
 
   // The screen position of a point in this window's client area, and back.
   void ClientToScreen(LPPOINT lpPoint) const;
@@ -69,8 +67,6 @@ class CWnd : public CCmdTarget {
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   // Paints what is waiting to be painted in this window's dialog, now.
   void UpdateWindow();
-  // Redraws the whole window soon.
-  void Invalidate(BOOL bErase = TRUE);
 
   BOOL IsIconic() const;
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
@@ -144,5 +140,3 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpTimerF
 // Stops the timer; a WM_TIMER of it that is waiting is not delivered. FALSE
 // when hWnd is not a window or the timer was never armed. Any thread.
 BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent);
-
-BOOL IsWindow(HWND hWnd);

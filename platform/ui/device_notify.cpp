@@ -6,7 +6,10 @@
 
 #include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hidsdi.h"
+#include "platform/ui/cwnd.h"
 #include "platform/ui/dbt.h"
+#include "platform/ui/internal/ui_queue.h"
+#include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 #include "platform/win32/win32_error.h"
 
@@ -48,7 +51,7 @@ HDEVNOTIFY RegisterDeviceNotificationW(HANDLE hRecipient, LPVOID NotificationFil
     return nullptr;
   }
   const HWND hWnd = static_cast<HWND>(hRecipient);
-  if (!IsWindow(hWnd)) {
+  if (!corvel::ui::FindWindowRecord(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }

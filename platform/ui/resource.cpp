@@ -1,7 +1,6 @@
 #include "platform/ui/resource.h"
 
 #include <QPixmap>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,12 +33,6 @@ bool RegisterResourceModule(const ResourceModule* module) {
   std::lock_guard lock(g_lock);
   Modules().push_back(module);
   return true;
-}
-
-void UnregisterResourceModule(const ResourceModule* module) {
-  std::lock_guard lock(g_lock);
-  auto& m = Modules();
-  m.erase(std::remove(m.begin(), m.end(), module), m.end());
 }
 
 const DialogTemplate* FindDialogTemplate(UINT nID) {

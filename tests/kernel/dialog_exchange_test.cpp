@@ -77,7 +77,8 @@ class KernelDialog : public ::testing::Test {
   void Run(const std::function<void(CCorvelDlg&)>& body,
            const std::function<void(CDialog&)>& picker = {}) {
     CCorvelDlg dlg;
-    RunModal(dlg, [&](CDialog&) { body(dlg); }, picker);
+    RunModal(
+        dlg, [&](CDialog&) { body(dlg); }, picker);
   }
   MessageBoxRecorder m_boxes;
 };

@@ -232,11 +232,6 @@ void SimDevice::Remove() {
   if (wasPresent) NotifySimInterfaceChange({false, m_path});
 }
 
-bool SimDevice::IsPresent() const {
-  std::lock_guard lock(m_mutex);
-  return m_present;
-}
-
 std::size_t SimDevice::OpenHandles() const {
   std::lock_guard lock(m_mutex);
   return m_files.size();

@@ -122,7 +122,6 @@ class SimDevice {
   // ones on open handles fail at once with it. The hotplug watches hear of
   // it on this thread, once.
   void Remove();
-  bool IsPresent() const;
   std::size_t OpenHandles() const;
 
   // For CreateFileW's routing, not for tests: opens a handle's object

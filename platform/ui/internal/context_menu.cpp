@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include "platform/ui/internal/window_proc.h"
+
 namespace corvel::ui {
 namespace {
 

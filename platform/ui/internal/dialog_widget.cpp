@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/ui/internal/context_menu.h"
+#include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 
 namespace corvel::ui {

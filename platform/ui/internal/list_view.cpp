@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "platform/ui/clistctrl.h"
+#include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 
 namespace corvel::ui {

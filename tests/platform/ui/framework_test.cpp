@@ -15,12 +15,12 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/ui/afxwin.h"
 #include "platform/ui/dbt.h"
-#include "platform/ui/ui_testing.h"
+#include "tests/support/hidraw_testing.h"
+#include "tests/support/ui_testing.h"
 
 namespace {
 
