@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <iterator>
 #include <thread>
@@ -377,6 +380,58 @@ TEST(DialogFramework, DeviceNotificationsArriveAsDeviceChangeUntilUnregistered) 
     EXPECT_EQ(t.m_changes.size(), 2u);
   });
   corvel::hid::hidraw::testing::RestoreHidrawDefaults();
+}
+
+// The save dialog as the user meets it (no handler installed): the name
+// and folder proposed, the extension added to a bare name, Cancel.
+TEST(DialogFramework, SaveFileDialogProposesNameAndFolderAndAddsTheExtension) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const CString folder(reinterpret_cast<const char16_t*>(dir.path().utf16()));
+  const auto text = [](const CString& c) { return QString::fromUtf16(c.GetString()); };
+  TestDlg dlg;
+  RunModal(dlg, [&](CDialog& d) {
+    struct Row {
+      const char* what;
+      QString typed;  // empty: take what is proposed; "-": cancel
+      INT_PTR result;
+      QString path;
+    } rows[] = {
+        {"the proposed name", "", IDOK, dir.filePath("hid-1.txt")},
+        {"a name without extension", "log", IDOK, dir.filePath("log.txt")},
+        {"cancelled", "-", IDCANCEL, ""},
+    };
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      CFileDialog file(FALSE, u"txt", u"hid-1.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       u"文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*||", &d);
+      file.m_ofn.lpstrInitialDir = folder;
+      QString shownDir, shownName, title;
+      QTimer::singleShot(0, [&] {
+        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!fd) return;
+        shownDir = fd->directory().absolutePath();
+        title = fd->windowTitle();
+        auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+        if (name) shownName = name->text();
+        if (r.typed == "-") {
+          fd->reject();
+          return;
+        }
+        if (!r.typed.isEmpty() && name) name->setText(r.typed);
+        QMetaObject::invokeMethod(fd, "accept");  // as the 保存 button does
+      });
+      EXPECT_EQ(file.DoModal(), r.result);
+      EXPECT_EQ(shownDir, dir.path());
+      EXPECT_EQ(shownName, "hid-1.txt");
+      EXPECT_EQ(title, QString::fromUtf16(u"另存为"));
+      EXPECT_EQ(text(file.GetPathName()), r.path);
+      if (r.result == IDOK) {
+        EXPECT_EQ(text(file.GetFolderPath()), dir.path());
+      }
+    }
+    d.EndDialog(IDOK);
+  });
 }
 
 }  // namespace
