@@ -148,12 +148,15 @@ TEST_F(KernelDialog, OnlyTheVersionFieldChoosesBetweenTwins) {
 }
 
 // Two gadgets alike in all but their serial numbers: the typed identifiers
-// open the one listed first; the device picker opens the one chosen.
+// open the one listed first; the device picker opens the one chosen, and
+// follows a gadget unplugged while it is open.
 TEST_F(KernelDialog, ThePickerOpensTheChosenOfTwoIdenticalDevices) {
   const GuestGadget twins[] = {GuestGadgetNamed("twin0200"), GuestGadgetNamed("twin0200b")};
   ASSERT_EQ(twins[0].bcd, twins[1].bcd);
   GadgetEnd ends[] = {GadgetEnd(twins[0]), GadgetEnd(twins[1])};
   int rows[2] = {-1, -1};  // each twin's row in the picker
+  int pickerRuns = 0;
+  bool followed = false;
   Run(
       [&](CCorvelDlg& dlg) {
         QTest::keyClick(WidgetFromHandle(dlg.m_hWnd)->focusWidget(), Qt::Key_F4);
@@ -176,10 +179,23 @@ TEST_F(KernelDialog, ThePickerOpensTheChosenOfTwoIdenticalDevices) {
         EXPECT_EQ(ends[1 - chosen].Receive(5000), Bytes({0xbe, 0xef}));
         EXPECT_EQ(ends[chosen].Receive(0), Bytes{});
         Click(dlg, IDC_CLOSE_DEVICE);
+
+        // Open again, the picker follows a twin unplugged meanwhile.
+        QTest::keyClick(WidgetFromHandle(dlg.m_hWnd)->focusWidget(), Qt::Key_F4);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return followed; }, 10000));
       },
       [&](CDialog& picker) {
         auto& dlg = dynamic_cast<CDevicePickerDlg&>(picker);
         CListCtrl& list = dlg.m_listDevices;
+        if (++pickerRuns == 2) {
+          const int before = list.GetItemCount();
+          ASSERT_TRUE(Unplug(twins[1])) << twins[1].hidraw << " did not go";
+          followed = ProcessEventsUntil([&] { return list.GetItemCount() == before - 1; }, 10000);
+          for (int i = 0; i < list.GetItemCount(); ++i)
+            EXPECT_NE(list.GetItemText(i, kColNode), CString::FromUtf8(twins[1].hidraw));
+          picker.EndDialog(IDCANCEL);
+          return;
+        }
         for (int i = 0; i < list.GetItemCount(); ++i) {
           for (int t = 0; t < 2; ++t) {
             if (list.GetItemText(i, kColNode) != CString::FromUtf8(twins[t].hidraw)) continue;
