@@ -1,6 +1,7 @@
 #include "platform/ui/internal/list_view.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 
 #include "platform/ui/clistctrl.h"
 #include "platform/ui/internal/window_proc.h"
@@ -35,22 +36,25 @@ void ConnectListView(QTreeWidget* view, HWND hDlg, HWND hCtrl, int nID) {
                      Dispatch(hDlg, WM_NOTIFY, static_cast<WPARAM>(nID),
                               reinterpret_cast<LPARAM>(&nm));
                    });
+  // Every row whose selection changed, as Windows tells it: the rows that
+  // lost it first, then the ones that got it; whoever changed it.
   QObject::connect(
-      view, &QTreeWidget::currentItemChanged, view,
-      [view, hDlg, hCtrl, nID](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-        // Windows tells the row that lost the selection, then the
-        // one that got it.
-        const std::pair<QTreeWidgetItem*, bool> changes[] = {{previous, false}, {current, true}};
-        for (auto [item, selected] : changes) {
-          if (!item) continue;
-          NMLISTVIEW nm;
-          nm.hdr = {hCtrl, static_cast<UINT_PTR>(nID), LVN_ITEMCHANGED};
-          nm.iItem = view->indexOfTopLevelItem(item);
-          nm.uChanged = LVIS_SELECTED;
-          nm.uNewState = selected ? LVIS_SELECTED | LVIS_FOCUSED : 0;
-          nm.uOldState = selected ? 0 : LVIS_SELECTED | LVIS_FOCUSED;
-          Dispatch(hDlg, WM_NOTIFY, static_cast<WPARAM>(nID), reinterpret_cast<LPARAM>(&nm));
-        }
+      view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+      [hDlg, hCtrl, nID](const QItemSelection& selected, const QItemSelection& deselected) {
+        const auto tell = [&](const QItemSelection& rows, bool nowSelected) {
+          for (const QModelIndex& index : rows.indexes()) {
+            if (index.column() != 0) continue;  // one notice per row
+            NMLISTVIEW nm;
+            nm.hdr = {hCtrl, static_cast<UINT_PTR>(nID), LVN_ITEMCHANGED};
+            nm.iItem = index.row();
+            nm.uChanged = LVIS_SELECTED;
+            nm.uNewState = nowSelected ? LVIS_SELECTED : 0;
+            nm.uOldState = nowSelected ? 0 : LVIS_SELECTED;
+            Dispatch(hDlg, WM_NOTIFY, static_cast<WPARAM>(nID), reinterpret_cast<LPARAM>(&nm));
+          }
+        };
+        tell(deselected, false);
+        tell(selected, true);
       });
 }
 
