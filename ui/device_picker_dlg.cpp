@@ -1,7 +1,6 @@
 #include "ui/device_picker_dlg.h"
 
-#include <cstdio>
-
+#include "codec/device_string.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/win32_error.h"
 
@@ -29,42 +28,11 @@ constexpr ColumnSpec kColumns[kColCount] = {
     {u"产品", 150}, {u"序列号", 76}, {u"能否打开", 320},
 };
 
-}  // namespace
+// A device-supplied string as a cell shows it: control characters and
+// bytes that are not UTF-8 escaped, so no string can break a row.
+CString Shown(const std::string& text) { return CString::FromUtf8(EscapeDeviceString(text)); }
 
-CString EscapeDeviceString(const std::string& text) {
-  // Control characters out first, byte by byte, then the rest as UTF-8;
-  // bytes UTF-8 does not take become \xNN as well.
-  std::string out;
-  const auto escape = [&out](unsigned char c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", c);
-    out += buf;
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    std::size_t len = c < 0x80           ? 1
-                      : (c >> 5) == 0x6  ? 2
-                      : (c >> 4) == 0xE  ? 3
-                      : (c >> 3) == 0x1E ? 4
-                                         : 0;
-    bool valid = len > 0 && i + len <= text.size();
-    for (std::size_t k = 1; valid && k < len; ++k)
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (!valid) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    out.append(text, i, len);
-    i += len;
-  }
-  return CString::FromUtf8(out);
-}
+}  // namespace
 
 CString DescribeOpenState(const HidInterfaceInfo& info) {
   CString s;
@@ -134,16 +102,17 @@ void CDevicePickerDlg::OnDevicesChanged() {
   int reselect = -1;
   for (int i = 0; i < static_cast<int>(m_interfaces.size()); ++i) {
     const HidInterfaceInfo& info = m_interfaces[i];
-    m_listDevices.InsertItem(i, EscapeDeviceString(info.path));
+    // The path and bus are the program's own words, not the device's.
+    m_listDevices.InsertItem(i, CString::FromUtf8(info.path));
     m_listDevices.SetItemText(i, kColVendorId, Hex4(info.identityKnown, info.vendorId));
     m_listDevices.SetItemText(i, kColProductId, Hex4(info.identityKnown, info.productId));
     m_listDevices.SetItemText(i, kColVersion, Hex4(info.identityKnown, info.versionNumber));
-    m_listDevices.SetItemText(i, kColBus, EscapeDeviceString(info.bus.empty() ? "?" : info.bus));
+    m_listDevices.SetItemText(i, kColBus, CString::FromUtf8(info.bus.empty() ? "?" : info.bus));
     m_listDevices.SetItemText(i, kColUsagePage, Hex4(info.usageKnown, info.usagePage));
     m_listDevices.SetItemText(i, kColUsage, Hex4(info.usageKnown, info.usage));
-    m_listDevices.SetItemText(i, kColManufacturer, EscapeDeviceString(info.manufacturer));
-    m_listDevices.SetItemText(i, kColProduct, EscapeDeviceString(info.productName));
-    m_listDevices.SetItemText(i, kColSerial, EscapeDeviceString(info.serialNumber));
+    m_listDevices.SetItemText(i, kColManufacturer, Shown(info.manufacturer));
+    m_listDevices.SetItemText(i, kColProduct, Shown(info.productName));
+    m_listDevices.SetItemText(i, kColSerial, Shown(info.serialNumber));
     m_listDevices.SetItemText(i, kColOpen, DescribeOpenState(info));
     if (!keep.empty() && info.path == keep) reselect = i;
   }
@@ -172,7 +141,7 @@ void CDevicePickerDlg::ShowHint(int nItem) {
     hint = u"选择一行，按“确定”打开该接口。";
   } else {
     const HidInterfaceInfo& info = m_interfaces[nItem];
-    hint = EscapeDeviceString(info.path) + u"：" + DescribeOpenState(info);
+    hint = CString::FromUtf8(info.path) + u"：" + DescribeOpenState(info);
   }
   if (CWnd* pHint = GetDlgItem(IDC_DEVICE_HINT)) pHint->SetWindowText(hint);
 }

@@ -71,6 +71,3 @@ class CDevicePickerDlg : public CDialog {
 
 // The open check in the user's words, with the step that fixes it.
 CString DescribeOpenState(const corvel::hid::HidInterfaceInfo& info);
-// A device-supplied string for display: UTF-8 as text, control characters
-// and invalid bytes as \xNN, so no string can break a row or a line.
-CString EscapeDeviceString(const std::string& text);

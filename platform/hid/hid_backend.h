@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class HidIdentity {
   virtual ~HidIdentity() = default;
   // FALSE and SetLastError on failure.
   virtual bool GetAttributes(HIDD_ATTRIBUTES* attributes) = 0;
+  // The name the device gave, as the kernel holds it (device-supplied, raw);
+  // nullopt when the backend has nothing better than its description.
+  virtual std::optional<std::string> DeviceName() { return std::nullopt; }
 };
 
 // The present interfaces' device paths, in list order.

@@ -30,6 +30,11 @@ corvel_kernel_case(kernel_hid_stall BINARY kernel_hid_device_test
 corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
   ARGS --gtest_filter=KernelHidAccess.* GADGETS unnum8 echo8:0666 USER nobody)
 
+# The udev rules on keyboard, mouse, security key and vendor-defined gadgets
+# (udevadm test, our rules alone), and --list against gadgets whose strings
+# lie; the case makes its gadgets itself.
+corvel_kernel_case(kernel_security BINARY kernel_security_test)
+
 # The benchmark: figures only, it fails only when it cannot run.
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unnum8)
 

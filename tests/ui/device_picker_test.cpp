@@ -245,24 +245,5 @@ TEST_F(PickerTest, WhileADeviceIsOpenThePickerAsksToCloseItFirst) {
       [](CDialog&) { ADD_FAILURE() << "the picker opened"; });
 }
 
-TEST(DevicePickerText, DeviceStringsShowControlCharactersAndBadBytesEscaped) {
-  const struct Row {
-    const char* in;
-    const char16_t* shown;
-  } rows[] = {
-      {"Bench Co", u"Bench Co"},
-      {"\xe6\x95\xb0\xe6\x8d\xae", u"数据"},  // UTF-8 stays text
-      {"a\tb\nc\x7f", u"a\\x09b\\x0Ac\\x7F"},
-      // Bad rows: bytes UTF-8 does not take, one by one.
-      {"\xff\xfe", u"\\xFF\\xFE"},
-      {"\xe6\x95", u"\\xE6\\x95"},  // a sequence cut short
-      {"", u""},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.in);
-    EXPECT_EQ(EscapeDeviceString(r.in), r.shown);
-  }
-}
-
 }  // namespace
 }  // namespace exchange_test

@@ -111,7 +111,7 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
     const hidraw::UsbStrings usb = hidraw::UsbStringsOf(node.hidDevice);
     info.productName = usb.product.empty() ? uevent.name : usb.product;
     info.manufacturer = usb.manufacturer;
-    info.serialNumber = uevent.uniq.empty() ? usb.serial : uevent.uniq;
+    info.serialNumber = usb.serial;
     info.usageKnown = hidraw::TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
     infos.push_back(std::move(info));
   }

@@ -4,7 +4,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/hid/hidraw/hidraw_sysfs.h"
 #include "platform/win32/win32_error.h"
@@ -34,6 +36,17 @@ bool HidrawFile::GetAttributes(HIDD_ATTRIBUTES* attributes) {
   attributes->ProductID = static_cast<USHORT>(info.product);
   attributes->VersionNumber = VersionNumberOf(m_hidDevice);
   return true;
+}
+
+}  // namespace corvel::hid::hidraw
+
+namespace corvel::hid::hidraw {
+
+std::optional<std::string> HidrawFile::DeviceName() {
+  char name[256] = {};
+  const int n = ::ioctl(Fd(), HIDIOCGRAWNAME(sizeof name), name);
+  if (n < 0) return std::nullopt;
+  return std::string(name, ::strnlen(name, std::min<std::size_t>(sizeof name, n)));
 }
 
 }  // namespace corvel::hid::hidraw

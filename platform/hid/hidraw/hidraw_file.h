@@ -25,6 +25,8 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
  public:
   HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice);
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
+  // HIDIOCGRAWNAME: manufacturer and product as the kernel joined them.
+  std::optional<std::string> DeviceName() override;
 
  protected:
   long ReadMessage(int fd, BYTE* buffer, DWORD count) override;

@@ -100,17 +100,16 @@ TEST_F(InventoryFixture, IdentityBusAndNameComeFromSysfs) {
 }
 
 // What the device list shows beside the identity: USB's own strings (not
-// HID_NAME, which joins two of them), HID_UNIQ before USB's serial file, and
-// the top collection from the kept report descriptor.
+// HID_NAME, which joins two of them), raw as the device gave them, and the
+// top collection from the kept report descriptor.
 TEST_F(InventoryFixture, StringsAndTopCollectionComeFromSysfs) {
   AddUsbDevice(kUsb, "0200");
   WriteFileText(m_sys / kUsb / "manufacturer", "Bench Co\n");
-  WriteFileText(m_sys / kUsb / "product", "Echo board\n");
+  WriteFileText(m_sys / kUsb / "product", "Echo\nboard\n");  // the device's own line break kept
   WriteFileText(m_sys / kUsb / "serial", "USB-SERIAL\n");
   const fs::path hid0 = kUsb / "1-1:1.0/0003:0483:5750.0001";
   AddHidWithUevent("hidraw0", hid0,
-                   "HID_ID=0003:00000483:00005750\nHID_NAME=Bench Co Echo board\n"
-                   "HID_UNIQ=A-0001\n");
+                   "HID_ID=0003:00000483:00005750\nHID_NAME=Bench Co Echo board\n");
   const char desc[] = {0x06,
                        0x00,
                        static_cast<char>(0xFF),
@@ -120,20 +119,22 @@ TEST_F(InventoryFixture, StringsAndTopCollectionComeFromSysfs) {
                        0x01,
                        static_cast<char>(0xC0)};
   std::ofstream(m_sys / hid0 / "report_descriptor", std::ios::binary).write(desc, sizeof desc);
-  const fs::path hid1 = kUsb / "1-1:1.1/0003:0483:5750.0002";  // empty HID_UNIQ, no descriptor
-  AddHidWithUevent("hidraw1", hid1, "HID_ID=0003:00000483:00005750\nHID_UNIQ=\n");
+  const fs::path hid1 = "devices/platform/i2c/0018:06CB:7E7E.0002";  // not on USB, no descriptor
+  AddHidWithUevent("hidraw1", hid1, "HID_ID=0018:000006CB:00007E7E\nHID_NAME=SYNA\n");
   hidraw::testing::SetHidrawRoots(m_sys.string(), m_dev.string());
   sim::SimDevice::Add({.productName = "sim", .manufacturer = "maker", .serialNumber = "S-2"});
 
   const auto infos = ListHidInterfaceInfo();
   ASSERT_EQ(infos.size(), 3u);
   EXPECT_EQ(infos[0].manufacturer, "Bench Co");
-  EXPECT_EQ(infos[0].productName, "Echo board");
-  EXPECT_EQ(infos[0].serialNumber, "A-0001");
+  EXPECT_EQ(infos[0].productName, "Echo\nboard");
+  EXPECT_EQ(infos[0].serialNumber, "USB-SERIAL");
   EXPECT_TRUE(infos[0].usageKnown);
   EXPECT_EQ(infos[0].usagePage, 0xFF00);
   EXPECT_EQ(infos[0].usage, 0x0001);
-  EXPECT_EQ(infos[1].serialNumber, "USB-SERIAL");
+  EXPECT_EQ(infos[1].productName, "SYNA");
+  EXPECT_EQ(infos[1].manufacturer, "");
+  EXPECT_EQ(infos[1].serialNumber, "");
   EXPECT_FALSE(infos[1].usageKnown);
   EXPECT_EQ(infos[2].manufacturer, "maker");
   EXPECT_EQ(infos[2].serialNumber, "S-2");
@@ -204,6 +205,26 @@ TEST(SimInventory, EachDeviceWithWhatTheProbeWouldMeet) {
   EXPECT_EQ(infos[2].openError, ERROR_SHARING_VIOLATION);
   EXPECT_EQ(held->OpenHandles(), 1u);
   handle.Close();
+  sim::RemoveAllSimDevices();
+  hidraw::testing::RestoreHidrawDefaults();
+}
+
+// An opened interface shows what the device search would read from its
+// handle, not its description: where HidD_GetAttributes fails, the search
+// cannot match it, and the list does not pretend it could.
+TEST(SimInventory, OpenedInterfaceShowsTheIdentityTheHandleGives) {
+  hidraw::testing::DisableHidraw();
+  auto answers = sim::SimDevice::Add({.vendorId = 0x0483, .productId = 0x5750});
+  auto mute =
+      sim::SimDevice::Add({.vendorId = 0x0483, .productId = 0x5751, .failAttributes = true});
+  const auto infos = ListHidInterfaceInfo();
+  ASSERT_EQ(infos.size(), 2u);
+  EXPECT_EQ(infos[0].open, OpenCheck::kOpens);
+  EXPECT_TRUE(infos[0].identityKnown);
+  EXPECT_EQ(infos[0].productId, 0x5750);
+  EXPECT_EQ(infos[1].open, OpenCheck::kOpens);
+  EXPECT_FALSE(infos[1].identityKnown);
+  EXPECT_EQ(infos[1].productId, 0);
   sim::RemoveAllSimDevices();
   hidraw::testing::RestoreHidrawDefaults();
 }
