@@ -40,9 +40,15 @@ CString DescribeOpenState(const HidInterfaceInfo& info) {
     case OpenCheck::kOpens:
       return CString(u"可以打开");
     case OpenCheck::kPermissionDenied:
-      return CString(
-          u"无权限：本用户不可读写该节点。安装 udev 规则 70-corvel-hidraw.rules（见 README"
-          u"“权限”）后重新插拔设备");
+      // The one step that opens it: a rule for this device alone.
+      if (info.identityKnown) {
+        s.Format(
+            u"无权限：本用户不可读写该节点。运行 sudo corvel --udev-rule %04X %04X "
+            u"--install 为此设备安装规则（见 README“权限”）",
+            static_cast<unsigned>(info.vendorId), static_cast<unsigned>(info.productId));
+        return s;
+      }
+      return CString(u"无权限：本用户不可读写该节点（见 README“权限”）");
     case OpenCheck::kBusy:
       return CString(u"正被占用：另一个程序打开了它，先关闭那个程序");
     case OpenCheck::kNoNode:

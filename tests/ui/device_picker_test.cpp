@@ -99,8 +99,9 @@ TEST_F(PickerTest, ListsEveryInterfaceWithItsOpenStateAndTheFixStep) {
        "S-1", QString::fromUtf16(u"可以打开")},
       {QString::fromUtf16(refused->Path().c_str()), "1234", "5750", "0200", "simulated", "corvel",
        "",
-       QString::fromUtf16(u"无权限：本用户不可读写该节点。安装 udev 规则 "
-                          u"70-corvel-hidraw.rules（见 README“权限”）后重新插拔设备")},
+       // The one step that opens it, for this device's identifiers.
+       QString::fromUtf16(u"无权限：本用户不可读写该节点。运行 sudo corvel --udev-rule 1234 5750 "
+                          u"--install 为此设备安装规则（见 README“权限”）")},
       {QString::fromUtf16(held->Path().c_str()), "0483", "0001", "0200", "simulated", "corvel", "",
        QString::fromUtf16(u"正被占用：另一个程序打开了它，先关闭那个程序")},
   };
