@@ -117,7 +117,8 @@ void CDevicePickerDlg::OnDevicesChanged() {
     m_listDevices.SetItemText(i, kColUsagePage, Hex4(info.usageKnown, info.usagePage));
     m_listDevices.SetItemText(i, kColUsage, Hex4(info.usageKnown, info.usage));
     m_listDevices.SetItemText(i, kColManufacturer, Shown(info.manufacturer));
-    m_listDevices.SetItemText(i, kColProduct, Shown(info.productName));
+    m_listDevices.SetItemText(i, kColProduct,
+                              Shown(info.usbProduct.empty() ? info.productName : info.usbProduct));
     m_listDevices.SetItemText(i, kColSerial, Shown(info.serialNumber));
     m_listDevices.SetItemText(i, kColOpen, DescribeOpenState(info));
     if (!keep.empty() && info.path == keep) reselect = i;

@@ -32,9 +32,12 @@ struct HidInterfaceInfo {
   WORD versionNumber = 0;
   std::string bus;  // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
   // Device-supplied and raw: may hold any byte; shown through EscapeDeviceString.
-  std::string productName;   // "" if the device gives none
-  std::string manufacturer;  // as productName
-  std::string serialNumber;  // as productName
+  std::string productName;  // "" if the device gives none
+  // USB's string descriptors apart ("" off USB or when the device gives
+  // none); raw as productName. On USB, productName joins the first two.
+  std::string manufacturer;
+  std::string usbProduct;
+  std::string serialNumber;
   // Usage page and usage of the report descriptor's first (top) collection.
   bool usageKnown = false;
   WORD usagePage = 0;

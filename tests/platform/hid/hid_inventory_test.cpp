@@ -99,9 +99,9 @@ TEST_F(InventoryFixture, IdentityBusAndNameComeFromSysfs) {
   EXPECT_EQ(simulated->OpenHandles(), 0u);  // the probe handle is closed again
 }
 
-// What the device list shows beside the identity: USB's own strings (not
-// HID_NAME, which joins two of them), raw as the device gave them, and the
-// top collection from the kept report descriptor.
+// What the device list shows beside the identity: USB's own strings apart
+// (HID_NAME joins two of them), raw as the device gave them, and the top
+// collection from the kept report descriptor.
 TEST_F(InventoryFixture, StringsAndTopCollectionComeFromSysfs) {
   AddUsbDevice(kUsb, "0200");
   WriteFileText(m_sys / kUsb / "manufacturer", "Bench Co\n");
@@ -127,13 +127,15 @@ TEST_F(InventoryFixture, StringsAndTopCollectionComeFromSysfs) {
   const auto infos = ListHidInterfaceInfo();
   ASSERT_EQ(infos.size(), 3u);
   EXPECT_EQ(infos[0].manufacturer, "Bench Co");
-  EXPECT_EQ(infos[0].productName, "Echo\nboard");
+  EXPECT_EQ(infos[0].productName, "Bench Co Echo board");  // HID_NAME, as --list shows it
+  EXPECT_EQ(infos[0].usbProduct, "Echo\nboard");
   EXPECT_EQ(infos[0].serialNumber, "USB-SERIAL");
   EXPECT_TRUE(infos[0].usageKnown);
   EXPECT_EQ(infos[0].usagePage, 0xFF00);
   EXPECT_EQ(infos[0].usage, 0x0001);
   EXPECT_EQ(infos[1].productName, "SYNA");
   EXPECT_EQ(infos[1].manufacturer, "");
+  EXPECT_EQ(infos[1].usbProduct, "");
   EXPECT_EQ(infos[1].serialNumber, "");
   EXPECT_FALSE(infos[1].usageKnown);
   EXPECT_EQ(infos[2].manufacturer, "maker");
