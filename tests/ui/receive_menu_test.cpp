@@ -149,6 +149,24 @@ TEST_F(ReceiveMenuTest, SaveWritesTheLinesExactlyAsShownAndRemembersTheFolder) {
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("[1] ----->.AB\n"));
     Click(dlg, IDC_CLOSE_DEVICE);
+
+    // Chinese text in the area (the line telling lost reports) is saved as
+    // UTF-8: three reports more than the receive queue holds.
+    Click(dlg, IDC_CLEAR_RECEIVE);
+    const BYTE one[] = {0x00, 0x31};
+    const std::size_t n = g_DeviceConnection.RecvQueue.capacity() + 3;
+    for (std::size_t i = 0; i < n; ++i) g_DeviceConnection.RecvQueue.Push(one, sizeof one);
+    dlg.ShowReceivedReport();
+    chosen = m_dir.filePath("lost.txt");
+    Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
+    QFile lost(chosen);
+    ASSERT_TRUE(lost.open(QIODevice::ReadOnly));
+    const QByteArray bytes = lost.readAll();
+    EXPECT_TRUE(
+        bytes.startsWith(QString::fromUtf16(u"[丢失 3 个输入报告]\n[1] ----->.1\n").toUtf8()));
+    EXPECT_EQ(bytes, ReceiveArea(dlg)->toPlainText().toUtf8());
+    EXPECT_EQ(bytes.count('\n'),
+              static_cast<qsizetype>(g_DeviceConnection.RecvQueue.capacity() + 1));
   });
   EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
   // Remembered across runs.
