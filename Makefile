@@ -35,6 +35,7 @@ bench: build
 	build/bench/codec_bench
 	build/bench/hid_bench
 	build/bench/exchange_bench
+	build/bench/failure_bench
 
 fuzz:
 	@tools/install-deps.sh $(PACKAGES) $(FUZZ_PACKAGES)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/ui_heartbeat.h"
 #include "device/device_connection.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/ui/internal/app_setup.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
   };
   std::shared_ptr<SimDevice> device;
   uitest::RunModal(dlg, [&](CDialog&) {
+    UiHeartbeat heartbeat;
     // First with the kernel's 64 unread reports per reader, then with a deep
     // device queue, which takes the scheduling of the reader thread out of
     // the figures and leaves the road alone.
@@ -167,6 +169,7 @@ int main(int argc, char** argv) {
         const std::uint64_t droppedBefore = device->DroppedInputReports();
         const double cpuBefore = CpuSeconds();
         const auto start = steady_clock::now();
+        heartbeat.Reset();
         device->StartEmitting(rate, count);
         // Until every report is shown, or 5 s past the end of the stream.
         RunEventLoopUntil(
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
                                               steady_clock::now() - start > seconds * 1s + 5s);
             },
             (seconds + 10) * 1000);
+        const double uiGapMs = heartbeat.LongestGapMs();
         const double wall = duration<double>(steady_clock::now() - start).count();
         device->StopEmitting();
         const double cpu = CpuSeconds() - cpuBefore;
@@ -195,6 +199,8 @@ int main(int argc, char** argv) {
             g_DeviceConnection.RecvQueue.HighWater(), PeakRssKb() / 1024.0);
         std::printf("         longest pause of the emitter between two reports: %.0f us\n",
                     stats.maxEmitGapNs / 1e3);
+        std::printf("         longest gap of the UI thread's %d ms heartbeat: %.1f ms\n",
+                    UiHeartbeat::kPeriodMs, uiGapMs);
         if (stats.outOfOrder != 0 || stats.lostLines != 0)
           std::printf("         out of order: %llu, told lost: %llu\n",
                       static_cast<unsigned long long>(stats.outOfOrder),

@@ -104,6 +104,7 @@ Tally PlainReadLoop(int host, const std::atomic<bool>& sending) {
 class IgnoreArrivals final : public ReportArrivalListener {
  public:
   void OnReportQueued() override {}
+  void OnDeviceRemoved() override {}
 };
 
 // Reads g_DeviceConnection.hRead with the shipped reader thread.

@@ -1,13 +1,14 @@
 // The report-descriptor walks on exact-size copies (so a read past the end is
 // caught) against a model that first splits the descriptor into items:
-// HasReportIdItem exactly, and for every yes of IsVendorDefinedOnly, that the
-// items show top-level collections whose usages are all vendor-defined.
+// HasReportIdItem exactly, ParseReportSizes in step with it, and for every
+// yes of IsVendorDefinedOnly, that the items show top-level collections whose
+// usages are all vendor-defined.
 #include <memory>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/hid/hidraw/report_descriptor.h"
 #include "platform/hid/hidraw/vendor_page.h"
+#include "platform/hid/report_descriptor.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::vector<Item> SplitItems(const std::uint8_t* d, std::size_t n, bool* truncat
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto copy = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
   std::copy(data, data + size, copy.get());
-  const bool numbered = corvel::hid::hidraw::HasReportIdItem(copy.get(), size);
+  const bool numbered = corvel::hid::HasReportIdItem(copy.get(), size);
   const bool vendor = corvel::hid::hidraw::IsVendorDefinedOnly(copy.get(), size);
 
   bool truncated = false;
@@ -67,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     modelNumbered = modelNumbered || (!it.isLong && (it.prefix & 0xFC) == 0x84);
   }
   FUZZ_CHECK(numbered == modelNumbered);
+
+  // The size walk reads the same items: a whole Report ID item it counts is
+  // one the first walk saw, and a length is either none or the ID byte and more.
+  const corvel::hid::ReportSizes sizes = corvel::hid::ParseReportSizes(copy.get(), size);
+  FUZZ_CHECK(!sizes.numbered || numbered);
+  FUZZ_CHECK(sizes.MaxInputBytes() == 0 || sizes.MaxInputBytes() >= 2);
 
   if (vendor) {
     FUZZ_CHECK(!truncated);

@@ -14,6 +14,8 @@ void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
     // arms it again, so its notice cannot be lost.
     KillTimer(1);
     ShowReceivedReport();
+  } else if (nIDEvent == kPendingWriteTimer) {
+    CheckWriteOutcome();
   }
   CDialog::OnTimer(nIDEvent);
 }
@@ -37,16 +39,21 @@ void CCorvelDlg::ShowReceivedReport() {
     SYSTEMTIME utc, local;
     if (m_bShowTimestamps && FileTimeToSystemTime(&report.receivedAt, &utc) &&
         SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-      text.AppendFormat(u"[%d] %02u:%02u:%02u.%03u ----->", c.nRecvCount,
+      text.AppendFormat(u"[%llu] %02u:%02u:%02u.%03u ----->", c.nRecvCount,
                         static_cast<unsigned>(local.wHour), static_cast<unsigned>(local.wMinute),
                         static_cast<unsigned>(local.wSecond),
                         static_cast<unsigned>(local.wMilliseconds));
     } else {
-      text.AppendFormat(u"[%d] ----->", c.nRecvCount);
+      text.AppendFormat(u"[%llu] ----->", c.nRecvCount);
     }
     text += RenderReceivedBytes(report.bytes, report.dwCount, bHex);
+    if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
     text += u"\r\n";
   }
+  AppendToReceiveArea(text);
+}
+
+void CCorvelDlg::AppendToReceiveArea(const CString& text) {
   m_editReceive.AppendText(text);
 
   // The text ends with a line break, so the last "line" is the empty one

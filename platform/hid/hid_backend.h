@@ -1,6 +1,7 @@
 // What the SetupAPI/HID calls need of each backend. Internal to platform/hid.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ class HidIdentity {
   virtual ~HidIdentity() = default;
   // FALSE and SetLastError on failure.
   virtual bool GetAttributes(HIDD_ATTRIBUTES* attributes) = 0;
+  // The device's report descriptor, as the device gives it.
+  virtual std::vector<std::uint8_t> ReportDescriptor() const = 0;
   // The name the device gave, as the kernel holds it (device-supplied, raw);
   // nullopt when the backend has nothing better than its description.
   virtual std::optional<std::string> DeviceName() { return std::nullopt; }

@@ -31,8 +31,4 @@ class HidHotplugWatch {
 // null: where no hidraw source can be had, only simulated changes come.
 std::unique_ptr<HidHotplugWatch> WatchHidInterfaces(HidChangeCallback callback);
 
-// Which hidraw source a new watch uses: "udev", "kernel" (the uevent
-// netlink socket, no udev daemon) or "none".
-const char* HidrawHotplugSource();
-
 }  // namespace corvel::hid

@@ -30,6 +30,9 @@ corvel_kernel_case(kernel_hid_stall BINARY kernel_hid_device_test
 corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
   ARGS --gtest_filter=KernelHidAccess.* GADGETS unnum8 echo8:0666 USER nobody)
 
+# The hotplug source on the kernel's uevents: unplug and re-plug told.
+corvel_kernel_case(kernel_hotplug BINARY kernel_hotplug_test GADGETS replug8)
+
 # The udev rules on keyboard, mouse, security key and vendor-defined gadgets
 # (udevadm test, our rules alone), and --list against gadgets whose strings
 # lie; the case makes its gadgets itself.
@@ -42,8 +45,19 @@ corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unn
 corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
 
 # The dialog's whole exchange on the offscreen platform: open by the typed
-# identifiers, send, the echo as numbered lines, close, unplug; the version
-# field choosing between twins; the device picker choosing between identical
-# ones. One binary, so Qt starts once.
+# identifiers, send, the echo as numbered lines, close, unplug; and the
+# version field choosing between twins. One binary, so Qt starts once.
 corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
-  GADGETS echo8b twin0100 twin0200 twin0200b TIMEOUT 90)
+  ARGS --gtest_filter=KernelDialog.OpenSend*:KernelDialog.OnlyTheVersion*:KernelDialog.Unplug*
+  GADGETS echo8b twin0100 twin0200 replug8 TIMEOUT 90)
+# Reports of 512 bytes on gadgets and 4,096 bytes on uhid devices, whole; a
+# write the kernel gives up on and a short one it refuses, told; an open
+# while a write is stuck.
+corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
+  ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.AShort*:KernelDialog.OpeningWhile*
+  GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)
+# The device picker between two gadgets identical but for their serial
+# numbers, and the picker following one unplugged.
+corvel_kernel_case(kernel_dialog_picker BINARY kernel_dialog_test
+  ARGS --gtest_filter=KernelDialog.ThePicker*
+  GADGETS twin0200 twin0200b TIMEOUT 60)

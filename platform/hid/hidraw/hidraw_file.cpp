@@ -9,12 +9,17 @@
 #include <cstring>
 
 #include "platform/hid/hidraw/hidraw_sysfs.h"
+#include "platform/hid/report_descriptor.h"
 #include "platform/win32/win32_error.h"
 
 namespace corvel::hid::hidraw {
 
-HidrawFile::HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice)
-    : FdFile(fd, access), m_numbered(numbered), m_hidDevice(std::move(hidDevice)) {}
+HidrawFile::HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor,
+                       std::string hidDevice)
+    : FdFile(fd, access),
+      m_descriptor(std::move(descriptor)),
+      m_numbered(HasReportIdItem(m_descriptor.data(), m_descriptor.size())),
+      m_hidDevice(std::move(hidDevice)) {}
 
 long HidrawFile::ReadMessage(int fd, BYTE* buffer, DWORD count) {
   if (m_numbered) return ::read(fd, buffer, count);

@@ -5,6 +5,8 @@
 // the node exists.
 #include <libudev.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +20,22 @@
 namespace corvel::hid {
 namespace {
 
-bool UdevDaemonRuns() { return ::access("/run/udev/control", F_OK) == 0; }
+// Whether a udev daemon listens on its control socket. The socket file alone
+// proves nothing (a chroot may share a host's /run); a user who may not
+// connect to it is taken to have a daemon, which keeps the event after the
+// rules that let that user open the node.
+bool UdevDaemonRuns() {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, "/run/udev/control", sizeof address.sun_path - 1);
+  const bool bConnected =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int error = errno;
+  ::close(fd);
+  return bConnected || error == EACCES || error == EPERM;
+}
 
 class HidrawMonitor final : public HidHotplugWatch {
  public:
@@ -72,13 +89,6 @@ class HidrawMonitor final : public HidHotplugWatch {
 };
 
 }  // namespace
-
-const char* HidrawHotplugSource() {
-  udev* context = udev_new();
-  if (context == nullptr) return "none";
-  udev_unref(context);
-  return UdevDaemonRuns() ? "udev" : "kernel";
-}
 
 std::unique_ptr<HidHotplugWatch> StartHidrawMonitor(HidChangeCallback callback) {
   udev* context = udev_new();

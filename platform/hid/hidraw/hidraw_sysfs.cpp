@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/hid/hidraw/report_descriptor.h"
+#include "platform/hid/report_descriptor.h"
 
 namespace corvel::hid::hidraw {
 namespace fs = std::filesystem;
@@ -171,10 +171,11 @@ bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage)
   std::vector<std::uint8_t> bytes(4096);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  std::uint16_t page = 0, use = 0;
-  if (!TopCollectionUsage(bytes.data(), bytes.size(), &page, &use)) return false;
-  *usagePage = page;
-  *usage = use;
+  const ReportSizes parsed = ParseReportSizes(bytes.data(), bytes.size());
+  // Page 0 is "undefined": no top collection was named.
+  if (parsed.usagePage == 0 && parsed.usage == 0) return false;
+  *usagePage = parsed.usagePage;
+  *usage = parsed.usage;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/sim/sim_file.h"
@@ -92,6 +93,8 @@ std::shared_ptr<SimDevice> SimDevice::Add(const SimDeviceConfig& config) {
 
 std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<SimDevice>& device,
                                                        DWORD access) {
+  if (device->m_config.openDelayMs != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(device->m_config.openDelayMs));
   auto file = std::make_shared<SimFile>(device, access);
   std::lock_guard lock(device->m_mutex);
   if (!device->m_present) {

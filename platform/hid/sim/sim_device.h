@@ -61,7 +61,10 @@ struct SimDeviceConfig {
   // answers: inputReportLength long, cut or padded with zeros (numbered: the
   // output report's ID first).
   bool echo = false;
-  bool stallWrites = false;                          // writes stay pending until SetStalled(false)
+  bool stallWrites = false;  // writes stay pending until SetStalled(false)
+  // CreateFileW on the device takes this long, as hidraw's open does while a
+  // write to any hidraw device is stuck in the kernel.
+  DWORD openDelayMs = 0;
   std::string productName = "simulated HID device";  // for device lists only
   std::string manufacturer = "corvel";               // for device lists only
   std::string serialNumber = "";                     // for device lists only
