@@ -18,11 +18,11 @@ CString Hex4(bool known, WORD value) {
   return s;
 }
 
-struct ColumnSpec {
+struct ColumnLayout {
   const WCHAR* heading;
   int width;  // pixels
 };
-constexpr ColumnSpec kColumns[kColCount] = {
+constexpr ColumnLayout kColumns[kColCount] = {
     {u"节点", 180}, {u"UID", 40},    {u"PID", 40},       {u"PVN", 40},
     {u"总线", 62},  {u"用途页", 50}, {u"用途", 40},      {u"厂商", 64},
     {u"产品", 150}, {u"序列号", 76}, {u"能否打开", 320},
