@@ -152,6 +152,13 @@ TEST_F(PickerTest, ChoosingTheSecondOfTwoTwinsOpensThatOne) {
     std::function<void(CDialog&)> choose;
   } ways[] = {
       {"double-click", [](CDialog& picker) { DoubleClickRow(picker, 1); }},
+      // The keyboard alone: the first row starts selected, Down moves on.
+      {"Down, then Enter",
+       [](CDialog& picker) {
+         ListOf(picker)->setFocus();
+         QTest::keyClick(ListOf(picker), Qt::Key_Down);
+         QTest::keyClick(ListOf(picker), Qt::Key_Return);
+       }},
       {"select, then 确定",
        [](CDialog& picker) {
          auto& dlg = dynamic_cast<CDevicePickerDlg&>(picker);
