@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_request.h"
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
     request.json = cmd.json;
   }
 
-  std::shared_ptr<corvel::hid::sim::SimDevice> simulated;
-  if (cmd.simulate) simulated = AddSimulatedDevice();
+  std::vector<std::shared_ptr<corvel::hid::sim::SimDevice>> simulated;
+  if (cmd.simulate) simulated = AddSimulatedDevices();
 
   if (cmd.action != CommandLine::Action::kRunDialog) {
     return RunCliCommand(request, std::cout, std::cerr);

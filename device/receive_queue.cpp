@@ -22,6 +22,8 @@ void ReceiveQueue::Reset(std::size_t capacity, DWORD slotBytes) {
 
 void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   const auto now = std::chrono::steady_clock::now();
+  FILETIME wallNow;
+  GetSystemTimeAsFileTime(&wallNow);
   std::lock_guard lock(m_lock);
   if (m_size == m_capacity) {  // the oldest unshown report leaves
     m_head = (m_head + 1) % m_capacity;
@@ -34,6 +36,7 @@ void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   slot.bCut = count > m_slotBytes;
   slot.dwCount = std::min(count, m_slotBytes);
   slot.completedAt = now;
+  slot.receivedAt = wallNow;
   std::memcpy(m_bytes.get() + index * m_slotBytes, bytes, slot.dwCount);
   ++m_size;
   m_highWater = std::max(m_highWater, m_size);
@@ -53,7 +56,8 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
     const Slot& slot = m_slots[index];
     BYTE* out = batch.storage.data() + offset;
     std::memcpy(out, m_bytes.get() + index * m_slotBytes, slot.dwCount);
-    batch.reports.push_back(ReceivedReport{slot.dwCount, out, slot.bCut, slot.completedAt});
+    batch.reports.push_back(
+        ReceivedReport{slot.dwCount, out, slot.bCut, slot.completedAt, slot.receivedAt});
     offset += slot.dwCount;
   }
   m_head = (m_head + m_size) % m_capacity;
