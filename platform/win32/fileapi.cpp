@@ -109,12 +109,12 @@ BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBy
   }
   // The record is read only once its event is set: that orders the
   // completer's writes before these reads.
+  // Without bWait still a wait of 0 ms: a read that its waiter carries out
+  // (fd_file.h) moves on only inside a wait.
   if (!signal->IsSet()) {
-    if (!bWait) {
-      SetLastError(ERROR_IO_INCOMPLETE);
-      return FALSE;
-    }
-    if (WaitForSingleObject(lpOverlapped->hEvent, INFINITE) != WAIT_OBJECT_0) return FALSE;
+    const DWORD w = WaitForSingleObject(lpOverlapped->hEvent, bWait ? INFINITE : 0);
+    if (w == WAIT_TIMEOUT) SetLastError(ERROR_IO_INCOMPLETE);
+    if (w != WAIT_OBJECT_0) return FALSE;
   }
   const auto status = static_cast<DWORD>(lpOverlapped->Internal);
   if (status == ERROR_IO_PENDING) {  // someone else set the event
