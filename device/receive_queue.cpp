@@ -6,10 +6,11 @@
 ReceiveQueue::ReceiveQueue(std::size_t capacity)
     : m_capacity(std::max<std::size_t>(capacity, 1)), m_slots(new ReceivedReport[m_capacity]) {}
 
-void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
+bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   count = std::min(count, kMaxReportBytes);
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(m_lock);
+  const bool wasEmpty = m_size == 0;
   if (m_size == m_capacity) {  // the oldest unshown report leaves
     m_head = (m_head + 1) % m_capacity;
     --m_size;
@@ -22,6 +23,7 @@ void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   report.completedAt = now;
   ++m_size;
   m_highWater = std::max(m_highWater, m_size);
+  return wasEmpty;
 }
 
 void ReceiveQueue::Drain(ReceivedBatch& batch) {

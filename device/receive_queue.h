@@ -35,7 +35,9 @@ class ReceiveQueue {
   explicit ReceiveQueue(std::size_t capacity);
 
   // Reader side. Never blocks on the UI beyond one copy of one report.
-  void Push(const BYTE* bytes, DWORD count);
+  // True when the queue was empty before: only then need the display be told,
+  // as its next drain takes this report and every one pushed after it.
+  bool Push(const BYTE* bytes, DWORD count);
 
   // UI side: moves every queued report, oldest first, and the drop count
   // into batch (its previous contents are replaced), leaving the queue empty.

@@ -49,8 +49,8 @@ UINT ReadThreadProc(LPVOID pParam) {
           DWORD count = 0;
           GetOverlappedResult(c.hRead, &c.ovRead, &count, TRUE);
           if (count != 0) {
-            c.RecvQueue.Push(c.ReadBuffer, count);
-            pListener->OnReportQueued();
+            // One notice per drain: the reports that follow wait with this one.
+            if (c.RecvQueue.Push(c.ReadBuffer, count)) pListener->OnReportQueued();
           }
         }
       } else if (result == WAIT_OBJECT_0 + 1) {

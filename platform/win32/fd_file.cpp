@@ -11,7 +11,6 @@
 namespace corvel::win32 {
 namespace {
 
-constexpr bool kReadAtOnce = false;
 constexpr short kGoneEvents = POLLERR | POLLHUP | POLLNVAL;
 
 bool Interrupted(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
@@ -92,19 +91,6 @@ IoStart FdFile::StartRead(void* buffer, DWORD count, PendingIo& io) {
   if (m_gone) return IoStart::Failed(GoneError());
   if (count == 0) return IoStart::Failed(ERROR_INVALID_PARAMETER);
   auto* bytes = static_cast<BYTE*>(buffer);
-  if (m_reads.empty() && kReadAtOnce) {
-    pollfd p{m_fd, POLLIN, 0};
-    const short revents = ::poll(&p, 1, 0) > 0 ? p.revents : 0;
-    DWORD status = 0, n = 0;
-    switch (TryReadLocked(revents, bytes, count, &status, &n)) {
-      case Attempt::kDone:
-        return status == ERROR_SUCCESS ? IoStart::Done(n) : IoStart::Failed(status);
-      case Attempt::kGone:
-        return IoStart::Failed(GoneError());
-      case Attempt::kAgain:
-        break;
-    }
-  }
   // No thread of ours: whoever waits for the event polls the fd and reads.
   io.DriveBy(weak_from_this());
   m_reads.push_back(ReadOp{bytes, count, std::move(io)});
