@@ -80,21 +80,25 @@ void Click(CDialog& dlg, int id) {
   qobject_cast<QPushButton*>(uitest::WidgetFromHandle(dlg.GetDlgItem(id)->m_hWnd))->click();
 }
 
-}  // namespace
+// The main dialog as shipped, with its timer 1 watched from outside: after
+// each tick the batch it has just put into the receive area is counted and
+// its latency taken from the read's completion.
+class CLatencyDlg : public CCorvelDlg {
+ public:
+  explicit CLatencyDlg(RunStats& stats) : m_stats(stats) {}
 
-int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  corvel::ui::SetUpApplication(app);
-  corvel::hid::hidraw::testing::DisableHidraw();
+ protected:
+  afx_msg void OnTimer(UINT_PTR nIDEvent) {
+    CCorvelDlg::OnTimer(nIDEvent);
+    if (nIDEvent == 1) Count(m_recvBatch);
+  }
 
-  uitest::MessageBoxRecorder boxes;
+  DECLARE_MESSAGE_MAP()
 
-  RunStats stats;
-  CCorvelDlg dlg;
-  dlg.m_fnBatchShown = [&](const ReceivedBatch& batch) {
+ private:
+  void Count(const ReceivedBatch& batch) {
     const auto now = steady_clock::now();
+    RunStats& stats = m_stats;
     stats.lostLines += batch.dropped;
     for (const ReceivedReport& r : batch.reports) {
       ++stats.shown;
@@ -110,7 +114,28 @@ int main(int argc, char** argv) {
         stats.nextSequence = emitted.sequence + 1;
       }
     }
-  };
+  }
+
+  RunStats& m_stats;
+};
+
+BEGIN_MESSAGE_MAP(CLatencyDlg, CCorvelDlg)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  corvel::ui::SetUpApplication(app);
+  corvel::hid::hidraw::testing::DisableHidraw();
+
+  uitest::MessageBoxRecorder boxes;
+
+  RunStats stats;
+  CLatencyDlg dlg(stats);
 
   std::printf(
       "receive road: simulated device -> reader -> queue (limit %zu) -> timer -> receive area\n",

@@ -1,7 +1,6 @@
 // Figures for the device I/O path: a simulated device emitting at fixed
-// rates into one reader (ReadFile, wait on read and stop events,
-// GetOverlappedResult, as the program's reader does), and the CPU used
-// while a read waits on an idle device.
+// rates into the shipped reader thread and its receive queue, and the CPU
+// the reader uses while its read waits on an idle device.
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "device/device_connection.h"
 #include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/fd_file.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/synch.h"
+#include "tests/device/device_road.h"
 
 using namespace std::chrono;
 using namespace corvel::hid;
@@ -31,48 +32,51 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::int64_t NowNs() {
-  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
+// Takes each report off the receive queue as soon as the reader has queued
+// it, on the reader thread, and notes its emit-to-read latency and order.
+class LatencyTally final : public ReportArrivalListener {
+ public:
+  explicit LatencyTally(std::size_t expected) { m_latencies.reserve(expected + 16); }
+
+  void OnReportQueued() override {
+    g_DeviceConnection.RecvQueue.Drain(m_batch);
+    for (const ReceivedReport& report : m_batch.reports) {
+      sim::EmittedReport r;
+      if (!sim::DecodeEmittedReport(report.bytes, report.dwCount, &r)) continue;
+      const std::int64_t readNs =
+          duration_cast<nanoseconds>(report.completedAt.time_since_epoch()).count();
+      m_latencies.push_back(readNs - r.emittedNs);
+      if (r.sequence != m_expected) ++m_outOfOrder;
+      m_expected = r.sequence + 1;
+    }
+  }
+
+  // Read once the reader has ended.
+  std::vector<std::int64_t> m_latencies;
+  std::uint64_t m_outOfOrder = 0;
+
+ private:
+  ReceivedBatch m_batch;
+  std::uint32_t m_expected = 0;
+};
 
 void RunRate(double rate, double seconds) {
   auto dev = sim::SimDevice::Add({.inputReportLength = 64});
-  HANDLE rd = CreateFileW(dev->Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::vector<std::int64_t> latencies;
-  latencies.reserve(static_cast<std::size_t>(rate * seconds) + 16);
-  std::uint32_t expected = 0;
-  std::uint64_t outOfOrder = 0;
-  std::thread reader([&] {
-    OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE waits[] = {ov.hEvent, stop};
-    BYTE buf[256];
-    for (;;) {
-      ReadFile(rd, buf, sizeof buf, nullptr, &ov);
-      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) break;
-      DWORD n = 0;
-      if (!GetOverlappedResult(rd, &ov, &n, TRUE)) continue;
-      sim::EmittedReport r;
-      if (sim::DecodeEmittedReport(buf, n, &r)) {
-        latencies.push_back(NowNs() - r.emittedNs);
-        if (r.sequence != expected) ++outOfOrder;
-        expected = r.sequence + 1;
-      }
-    }
-    CloseHandle(ov.hEvent);
-  });
+  DeviceConnection& c = g_DeviceConnection;
+  c.hRead = CreateFileW(dev->Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  LatencyTally tally(static_cast<std::size_t>(rate * seconds));
+  corvel::device_testing::ReaderThread reader(tally);
   const double cpu0 = CpuSeconds();
   const auto t0 = steady_clock::now();
   dev->StartEmitting(rate, static_cast<std::uint64_t>(rate * seconds));
   std::this_thread::sleep_for(duration<double>(seconds + 0.2));
   dev->StopEmitting();
   std::this_thread::sleep_for(100ms);
-  SetEvent(stop);
-  reader.join();
+  reader.Stop();
   const double wall = duration<double>(steady_clock::now() - t0).count();
   const double cpu = CpuSeconds() - cpu0;
+  std::vector<std::int64_t>& latencies = tally.m_latencies;
   std::sort(latencies.begin(), latencies.end());
   auto pct = [&](double p) {
     return latencies.empty()
@@ -85,26 +89,28 @@ void RunRate(double rate, double seconds) {
       rate, static_cast<unsigned long long>(dev->EmittedCount()), latencies.size(),
       dev->EmittedCount() ? 100.0 * latencies.size() / dev->EmittedCount() : 0.0,
       static_cast<unsigned long long>(dev->DroppedInputReports()),
-      static_cast<unsigned long long>(outOfOrder), pct(0.5), pct(0.99),
+      static_cast<unsigned long long>(tally.m_outOfOrder), pct(0.5), pct(0.99),
       latencies.empty() ? 0.0 : latencies.back() / 1e3, 100.0 * cpu / wall);
-  CloseHandle(stop);
-  CloseHandle(rd);
+  corvel::device_testing::CloseDeviceHandles();
   dev->Remove();
 }
 
-// CPU used while a read is pending on a device that sends nothing.
+// CPU used while the shipped reader's read is pending on a device that
+// sends nothing.
 void RunIdle(const char* what, HANDLE file, double seconds) {
-  OVERLAPPED ov{};
-  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  BYTE buf[256];
-  ReadFile(file, buf, sizeof buf, nullptr, &ov);
+  class NoArrivals final : public ReportArrivalListener {
+   public:
+    void OnReportQueued() override {}
+  } arrivals;
+  g_DeviceConnection.hRead = file;
+  corvel::device_testing::ReaderThread reader(arrivals);
   std::this_thread::sleep_for(100ms);  // let the I/O thread settle into poll()
   const double cpu0 = CpuSeconds();
   std::this_thread::sleep_for(duration<double>(seconds));
   const double cpu = CpuSeconds() - cpu0;
   std::printf("idle %-28s %.0f s with a read pending: CPU %.4f s\n", what, seconds, cpu);
-  CloseHandle(file);
-  CloseHandle(ov.hEvent);
+  reader.Stop();
+  corvel::device_testing::CloseDeviceHandles();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // In the kernel guest: the gadget sends input reports as fast as it can for a
 // fixed time, twice, into two readers of the same hidraw node:
 //   (a) a plain poll()/read() loop;
-//   (b) the program's reader path: ReadFile of 9 bytes, WaitForMultipleObjects
-//       on the read and stop events, GetOverlappedResult, then ReceiveQueue,
-//       drained every millisecond as the display's timer would.
+//   (b) the program's reader path: the device found by the shipped search,
+//       read by the shipped reader thread into the connection's receive
+//       queue, drained every millisecond as the display's timer would.
 // Prints reports sent and received by each, their ratio and the loss: reports
 // missing from the sequence (hidraw keeps 63 per reader and drops the newest
 // when the reader falls behind) and reports the queue dropped at its limit.
@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,19 +21,16 @@
 #include <thread>
 #include <vector>
 
-#include "device/receive_queue.h"
-#include "platform/win32/fileapi.h"
-#include "platform/win32/synch.h"
-#include "platform/win32/win32_error.h"
+#include "device/device_connection.h"
+#include "device/device_search.h"
+#include "tests/device/device_road.h"
 #include "tests/kernel/guest_gadgets.h"
-#include "tests/platform/hid/hid_client.h"
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::size_t kQueueCapacity = 1024;
 constexpr auto kQuiet = 200ms;  // no report for this long after the flood: done
 
 struct Tally {
@@ -103,32 +99,23 @@ Tally PlainReadLoop(int host, const std::atomic<bool>& sending) {
   return t;
 }
 
-Tally ReaderPath(HANDLE hRead, const std::atomic<bool>& sending, unsigned long long* queueDropped,
-                 std::size_t* highWater) {
-  ReceiveQueue queue(kQueueCapacity);
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread reader([&] {
-    OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE waits[] = {ov.hEvent, stop};
-    BYTE buf[256];
-    for (;;) {
-      ResetEvent(ov.hEvent);
-      std::memset(buf, 0, sizeof buf);
-      ReadFile(hRead, buf, sizeof buf, nullptr, &ov);  // as the program reads
-      const DWORD w = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      if (w == WAIT_OBJECT_0 + 1) break;
-      if (w != WAIT_OBJECT_0) continue;
-      DWORD n = 0;
-      if (GetOverlappedResult(hRead, &ov, &n, TRUE) && n > 0) queue.Push(buf, n);
-    }
-    CloseHandle(ov.hEvent);
-  });
+// The reader's notices are not needed: the drain below runs on its own
+// clock, as timer 1 does under a steady stream.
+class IgnoreArrivals final : public ReportArrivalListener {
+ public:
+  void OnReportQueued() override {}
+};
+
+// Reads g_DeviceConnection.hRead with the shipped reader thread.
+Tally ReaderPath(const std::atomic<bool>& sending) {
+  ReceiveQueue& queue = g_DeviceConnection.RecvQueue;
+  IgnoreArrivals arrivals;
+  corvel::device_testing::ReaderThread reader(arrivals);
   Tally t;
+  ReceivedBatch batch;
   auto lastReport = Clock::now();
   for (;;) {
     std::this_thread::sleep_for(1ms);
-    ReceivedBatch batch;
     queue.Drain(batch);
     for (const ReceivedReport& r : batch.reports) {
       uint32_t seq;
@@ -138,11 +125,6 @@ Tally ReaderPath(HANDLE hRead, const std::atomic<bool>& sending, unsigned long l
     if (!batch.reports.empty()) lastReport = Clock::now();
     if (!sending && Clock::now() - lastReport > kQuiet) break;
   }
-  SetEvent(stop);
-  reader.join();
-  CloseHandle(stop);
-  *queueDropped = queue.TotalDropped();
-  *highWater = queue.HighWater();
   return t;
 }
 
@@ -168,31 +150,21 @@ int main(int argc, char** argv) {
                               [&](const std::atomic<bool>& s) { return PlainReadLoop(host, s); });
   close(host);
 
-  // Found as the program finds it: the path comes from the HID list.
-  const std::u16string path(g.hidraw.begin(), g.hidraw.end());
-  const auto listed = corvel::hid::testing::EnumerateHidPaths();
-  if (std::find(listed.begin(), listed.end(), path) == listed.end()) {
-    std::fprintf(stderr, "kernel_read_bench: %s is not in the HID list\n", g.hidraw.c_str());
+  // Found as the program finds it: the shipped search, by the gadget's identity.
+  corvel::device_testing::FixedIdentityHost search(g.vid, g.pid, g.bcd);
+  if (!FindAndOpenDevice(search) ||
+      search.Candidates().back() != std::u16string(g.hidraw.begin(), g.hidraw.end())) {
+    std::fprintf(stderr, "kernel_read_bench: the search did not open %s\n", g.hidraw.c_str());
     return 2;
   }
-  HANDLE hRead = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  if (hRead == INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "kernel_read_bench: CreateFileW failed: %lu\n",
-                 static_cast<unsigned long>(GetLastError()));
-    return 2;
-  }
-  unsigned long long dropped = 0;
-  std::size_t highWater = 0;
-  const Tally path2 = Measure(
-      "reader path (ReadFile, wait, queue)", dev, g, seconds,
-      [&](const std::atomic<bool>& s) { return ReaderPath(hRead, s, &dropped, &highWater); });
-  CloseHandle(hRead);
+  const Tally path = Measure("reader path (ReadFile, wait, queue)", dev, g, seconds, ReaderPath);
+  corvel::device_testing::CloseDeviceHandles();
   close(dev);
+  const ReceiveQueue& queue = g_DeviceConnection.RecvQueue;
   std::printf(
       "reader path / read() loop: %.3f of the reports; queue (capacity %zu) dropped %llu, "
       "held at most %zu\n",
-      plain.received ? static_cast<double>(path2.received) / plain.received : 0.0, kQueueCapacity,
-      dropped, highWater);
+      plain.received ? static_cast<double>(path.received) / plain.received : 0.0, queue.capacity(),
+      queue.TotalDropped(), queue.HighWater());
   return 0;
 }

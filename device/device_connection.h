@@ -30,9 +30,8 @@ struct DeviceConnection {
   // Completed reports, oldest first, from reader to display; the queue
   // holds its own lock and counts what it drops at its limit.
   ReceiveQueue RecvQueue{kRecvQueueCapacity};
-  // The report of the last write, kept until that write completes.
-  BYTE WriteBuffer[kMaxSendBytes]{};  // writer only
-  bool bWritePending = false;         // writer only: WriteBuffer in use
+  // ovWrite still belongs to the last write (WriteFile has copied its bytes).
+  bool bWritePending = false;  // writer only; cleared by closing
 };
 
 // The process's single instance; never copied, outlives the dialog.

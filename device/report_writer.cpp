@@ -1,7 +1,6 @@
 #include "device/report_writer.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "device/device_connection.h"
 #include "platform/win32/fileapi.h"
@@ -24,16 +23,16 @@ BOOL WriteReport(const BYTE* bytes, DWORD count) {
   DeviceConnection& c = g_DeviceConnection;
   const auto deadline = Clock::now() + kWriteWait;
 
-  // The previous report's bytes and ovWrite belong to its write until it
-  // completes; give it this send's time to finish, else refuse this one.
+  // ovWrite belongs to the previous write until it completes; give it this
+  // send's time to finish, else refuse this one.
   if (c.bWritePending) {
     if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) != WAIT_OBJECT_0)
       return FALSE;
     c.bWritePending = false;
   }
 
-  std::memcpy(c.WriteBuffer, bytes, count);
-  if (WriteFile(c.hWrite, c.WriteBuffer, count, nullptr, &c.ovWrite)) return TRUE;
+  // WriteFile copies the bytes: the caller's buffer may go at once.
+  if (WriteFile(c.hWrite, bytes, count, nullptr, &c.ovWrite)) return TRUE;
   c.bWritePending = GetLastError() == ERROR_IO_PENDING;
   if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) == WAIT_OBJECT_0)
     c.bWritePending = false;

@@ -73,7 +73,7 @@ void CCorvelDlg::ReleaseDevice() {
   c.hRead = INVALID_HANDLE_VALUE;
   if (c.hWrite != INVALID_HANDLE_VALUE) CloseHandle(c.hWrite);
   c.hWrite = INVALID_HANDLE_VALUE;
-  // Closing ends a write still pending; its report buffer is free again.
+  // Closing ends a write still pending; ovWrite is free again.
   c.bWritePending = false;
 }
 

@@ -3,8 +3,6 @@
 // receive_display.cpp.
 #pragma once
 
-#include <functional>
-
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
@@ -30,10 +28,6 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   int m_bHexReceive;
   int m_bHexSend;
 
-  // Called after each batch of lines is in the receive area; benchmarks
-  // measure the display's latency with it.
-  std::function<void(const ReceivedBatch&)> m_fnBatchShown;
-
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
 
@@ -54,6 +48,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnExit();
   afx_msg void OnDestroy();
 
+  // The batch the last tick of timer 1 took from the receive queue and
+  // showed; reused, so steady traffic allocates nothing.
+  ReceivedBatch m_recvBatch;
+
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -69,8 +67,4 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Ends the connection, whatever of it exists: stops and waits for the
   // reader, then closes the device handles.
   void ReleaseDevice();
-
-  // The last batch taken from the receive queue; reused, so steady traffic
-  // allocates nothing.
-  ReceivedBatch m_recvBatch;
 };

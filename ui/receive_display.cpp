@@ -46,7 +46,6 @@ void CCorvelDlg::ShowReceivedReport() {
 
   UpdateWindow();
   m_editReceive.LineScroll(m_editReceive.GetLineCount());
-  if (m_fnBatchShown) m_fnBatchShown(batch);
 }
 
 void CCorvelDlg::OnClearReceive() {

@@ -1,25 +1,27 @@
-// The program's device road on the real USB HID stack: the search, the
-// reader's and the writer's calls, through the Windows-shaped layer on
-// hidraw, against the gadgets the guest runner made for the case.
-#include <fcntl.h>
+// The program's device road on the real USB HID stack: the shipped search,
+// reader and writer, through the Windows-shaped layer on hidraw, against
+// the gadgets the guest runner made for the case.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "codec/hex_codec.h"
+#include "device/device_connection.h"
+#include "device/device_search.h"
+#include "device/report_writer.h"
+#include "platform/win32/fileapi.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
+#include "tests/device/device_road.h"
 #include "tests/kernel/gadget/usb_gadget.h"
 #include "tests/kernel/gadget_end.h"
 #include "tests/kernel/guest_gadgets.h"
-#include "tests/kernel/program_search.h"
+#include "tests/platform/hid/hid_client.h"
 
 namespace corvel::kernel_cases {
 namespace {
@@ -27,6 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<BYTE>;
+using device_testing::CloseDeviceHandles;
+using device_testing::FixedIdentityHost;
+using device_testing::ReaderThread;
 using hid::testing::EnumerateHidPaths;
 using hid::testing::Event;
 using hid::testing::Handle;
@@ -43,10 +48,62 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The shipped search for one identity, as if typed into the fields; what it
+// opened stays in g_DeviceConnection until this goes.
+struct Search {
+  Search(WORD vid, WORD pid, WORD version) : host(vid, pid, version) {
+    if (FindAndOpenDevice(host)) path = host.Candidates().back();
+  }
+  ~Search() { CloseDeviceHandles(); }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  FixedIdentityHost host;
+  std::u16string path;  // of the interface opened; empty: none found
+};
+
+// Told by the shipped reader of each report it has queued.
+class ArrivalCounter final : public ReportArrivalListener {
+ public:
+  void OnReportQueued() override {
+    ++m_queued;
+    SetEvent(m_arrived.h);
+  }
+  // Whether a report was queued within ms since the last call.
+  bool WaitForReport(DWORD ms) {
+    const bool arrived = WaitForSingleObject(m_arrived.h, ms) == WAIT_OBJECT_0;
+    ResetEvent(m_arrived.h);
+    return arrived;
+  }
+  int Queued() const { return m_queued; }
+
+ private:
+  std::atomic<int> m_queued{0};
+  Event m_arrived;
+};
+
+// The reports the reader has queued, oldest first, taken off the queue.
+std::vector<Bytes> TakeQueued() {
+  ReceivedBatch batch;
+  g_DeviceConnection.RecvQueue.Drain(batch);
+  EXPECT_EQ(batch.dropped, 0u);
+  std::vector<Bytes> reports;
+  for (const ReceivedReport& r : batch.reports) reports.emplace_back(r.bytes, r.bytes + r.dwCount);
+  return reports;
+}
+
+// The write event is the dialog's (made at start-up, closed with the window).
 class KernelHid : public ::testing::Test {
  protected:
-  void SetUp() override { m_handlesAtStart = win32::OpenHandleCount(); }
+  void SetUp() override {
+    m_handlesAtStart = win32::OpenHandleCount();
+    g_DeviceConnection.ovWrite.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
   void TearDown() override {
+    CloseDeviceHandles();
+    TakeQueued();
+    CloseHandle(g_DeviceConnection.ovWrite.hEvent);
+    g_DeviceConnection.ovWrite.hEvent = nullptr;
     EXPECT_EQ(win32::OpenHandleCount(), m_handlesAtStart) << "handles leaked";
   }
   std::size_t m_handlesAtStart = 0;
@@ -66,7 +123,8 @@ TEST_F(KernelHidIdentity, ListShowsEachGadgetInOrderWithItsThreeIdentifiers) {
   std::vector<std::u16string> expected;
   for (const auto& g : gadgets) expected.push_back(Wide(g.hidraw));
   ASSERT_EQ(EnumerateHidPaths(), expected);
-  for (const auto& g : gadgets) {
+  for (std::size_t i = 0; i < gadgets.size(); ++i) {
+    const auto& g = gadgets[i];
     SCOPED_TRACE(g.name);
     Handle probe(hid::testing::OpenProbe(Wide(g.hidraw)));
     ASSERT_TRUE(probe.valid()) << GetLastError();
@@ -75,6 +133,14 @@ TEST_F(KernelHidIdentity, ListShowsEachGadgetInOrderWithItsThreeIdentifiers) {
     EXPECT_EQ(attr.VendorID, g.vid);
     EXPECT_EQ(attr.ProductID, g.pid);
     EXPECT_EQ(attr.VersionNumber, g.bcd);
+    probe.Close();
+    // The case's gadgets differ in their identity: each opens by its own,
+    // after the search has passed over the ones listed before it.
+    Search dev(g.vid, g.pid, g.bcd);
+    EXPECT_EQ(dev.path, Wide(g.hidraw));
+    EXPECT_EQ(dev.host.Candidates(),
+              std::vector<std::u16string>(expected.begin(), expected.begin() + i + 1));
+    EXPECT_TRUE(dev.host.Told().empty());
   }
 }
 
@@ -82,16 +148,14 @@ TEST_F(KernelHidInput, ReportReadsAsTheProgramExpects) {
   const struct {
     const char* gadget;
     const char* sent;  // by the device
-    DWORD readSize;
-    const char* read;
+    const char* read;  // queued by the reader
   } rows[] = {
-      // The program's 9-byte read of an unnumbered 8-byte report: a leading 0.
-      {"unnum8", "4142434445464748", 9, "004142434445464748"},
-      {"num2x8", "02a1a2a3a4a5a6a7a8", 9, "02a1a2a3a4a5a6a7a8"},
+      // An unnumbered report reads with a leading 0 in place of the report ID.
+      {"unnum8", "4142434445464748", "004142434445464748"},
+      {"num2x8", "02a1a2a3a4a5a6a7a8", "02a1a2a3a4a5a6a7a8"},
       {"unnum64",
        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"
        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
-       256,
        "00"
        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"
        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"},
@@ -99,22 +163,48 @@ TEST_F(KernelHidInput, ReportReadsAsTheProgramExpects) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.gadget);
     const auto g = GuestGadgetNamed(r.gadget);
-    SearchResult dev;
-    FindAndOpen(g.vid, g.pid, g.bcd, &dev);
+    Search dev(g.vid, g.pid, g.bcd);
     ASSERT_EQ(dev.path, Wide(g.hidraw));
     GadgetEnd end(g);
-    Event e;
-    OVERLAPPED ov{};
-    ov.hEvent = e.h;
-    Bytes buf(256, 0xEE);
-    EXPECT_FALSE(ReadFile(dev.hRead.h, buf.data(), r.readSize, nullptr, &ov));
-    EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+    ArrivalCounter arrivals;
+    ReaderThread reader(arrivals);
+    EXPECT_FALSE(arrivals.WaitForReport(50)) << "a report before the device sent one";
     ASSERT_TRUE(end.Send(ParseHex(r.sent)));
-    ASSERT_EQ(WaitForSingleObject(e.h, 5000), WAIT_OBJECT_0);
-    DWORD n = 0;
-    ASSERT_TRUE(GetOverlappedResult(dev.hRead.h, &ov, &n, TRUE));
-    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + n), ParseHex(r.read));
+    ASSERT_TRUE(arrivals.WaitForReport(5000));
+    reader.Stop();
+    EXPECT_EQ(TakeQueued(), std::vector<Bytes>{ParseHex(r.read)});
+    EXPECT_EQ(arrivals.Queued(), 1);
   }
+}
+
+TEST_F(KernelHidInput, EveryReportIsQueuedOnceAndInOrder) {
+  const auto g = GuestGadgetNamed("unnum8");
+  Search dev(g.vid, g.pid, g.bcd);
+  ASSERT_EQ(dev.path, Wide(g.hidraw));
+  GadgetEnd end(g);
+  ArrivalCounter arrivals;
+  ReaderThread reader(arrivals);
+  constexpr int kReports = 20;  // well within the 64 hidraw keeps unread
+  std::vector<Bytes> expected;
+  for (int i = 0; i < kReports; ++i) {
+    const Bytes sent(8, static_cast<BYTE>(i + 1));
+    ASSERT_TRUE(end.Send(sent));
+    expected.push_back(Bytes{0});
+    expected.back().insert(expected.back().end(), sent.begin(), sent.end());
+  }
+  for (const auto until = Clock::now() + 5s; arrivals.Queued() < kReports && Clock::now() < until;)
+    arrivals.WaitForReport(100);
+  reader.Stop();
+  EXPECT_EQ(TakeQueued(), expected);
+}
+
+// Waits for the shipped writer's last write and gives its byte count, or
+// -1 when it did not complete within ms or failed.
+long WrittenWithin(DWORD ms) {
+  DeviceConnection& c = g_DeviceConnection;
+  if (WaitForSingleObject(c.ovWrite.hEvent, ms) != WAIT_OBJECT_0) return -1;
+  DWORD n = 0;
+  return GetOverlappedResult(c.hWrite, &c.ovWrite, &n, TRUE) ? static_cast<long>(n) : -1;
 }
 
 TEST_F(KernelHidOutput, HexTextReachesTheGadget) {
@@ -130,21 +220,14 @@ TEST_F(KernelHidOutput, HexTextReachesTheGadget) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.gadget);
     const auto g = GuestGadgetNamed(r.gadget);
-    SearchResult dev;
-    FindAndOpen(g.vid, g.pid, g.bcd, &dev);
+    Search dev(g.vid, g.pid, g.bcd);
     ASSERT_EQ(dev.path, Wide(g.hidraw));
     GadgetEnd end(g);
     const CString text(r.typed);
     Bytes bytes(static_cast<size_t>(text.GetLength() / 2));
     ASSERT_TRUE(HexStringToBytes(text, bytes.data()));
-    Event e;
-    OVERLAPPED ov{};
-    ov.hEvent = e.h;
-    WriteFile(dev.hWrite.h, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &ov);
-    ASSERT_EQ(WaitForSingleObject(e.h, 5000), WAIT_OBJECT_0);
-    DWORD n = 0;
-    EXPECT_TRUE(GetOverlappedResult(dev.hWrite.h, &ov, &n, TRUE));
-    EXPECT_EQ(n, bytes.size());
+    ASSERT_TRUE(WriteReport(bytes.data(), static_cast<DWORD>(bytes.size())));
+    EXPECT_EQ(WrittenWithin(5000), static_cast<long>(bytes.size()));
     EXPECT_EQ(end.Receive(5000), ParseHex(r.received));
   }
 }
@@ -159,23 +242,20 @@ TEST_F(KernelHidTwins, SameIdsTwoVersionsStableOrderAndTheMatchingVersionOpens) 
 
   for (const auto& want : {v2, v1}) {
     SCOPED_TRACE(want.name);
-    SearchResult dev;
-    FindAndOpen(want.vid, want.pid, want.bcd, &dev);
+    Search dev(want.vid, want.pid, want.bcd);
     ASSERT_EQ(dev.path, Wide(want.hidraw));
     // The handle reaches that gadget, not its twin.
     GadgetEnd end(want);
-    Event e;
-    OVERLAPPED ov{};
-    ov.hEvent = e.h;
     BYTE report[] = {0, 0x5A, 0xA5};
-    WriteFile(dev.hWrite.h, report, sizeof report, nullptr, &ov);
-    ASSERT_EQ(WaitForSingleObject(e.h, 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(WriteReport(report, sizeof report));
+    ASSERT_EQ(WrittenWithin(5000), 3);
     EXPECT_EQ(end.Receive(5000), Bytes({0x5A, 0xA5}));
   }
-  SearchResult none;
-  FindAndOpen(v1.vid, v1.pid, 0x0300, &none);
+  Search none(v1.vid, v1.pid, 0x0300);
   EXPECT_TRUE(none.path.empty());
-  EXPECT_FALSE(none.hWrite.valid() || none.hRead.valid());
+  EXPECT_EQ(none.host.Told(), std::vector<std::u16string>{u"没有找到适合的设备"});
+  EXPECT_FALSE(g_DeviceConnection.hWrite != INVALID_HANDLE_VALUE ||
+               g_DeviceConnection.hRead != INVALID_HANDLE_VALUE);
 }
 
 TEST_F(KernelHidAccess, DeniedNodeFailsWithAccessDeniedAndTheSearchGoesOn) {
@@ -189,127 +269,108 @@ TEST_F(KernelHidAccess, DeniedNodeFailsWithAccessDeniedAndTheSearchGoesOn) {
     EXPECT_EQ(OpenShared(Wide(denied.hidraw), access), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   }
-  SearchResult dev;
-  FindAndOpen(open.vid, open.pid, open.bcd, &dev);
-  EXPECT_EQ(dev.probeFailures, std::vector<DWORD>{ERROR_ACCESS_DENIED});
+  // The search's exclusive probe open meets the same refusal.
+  EXPECT_EQ(hid::testing::OpenProbe(Wide(denied.hidraw)), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  Search dev(open.vid, open.pid, open.bcd);
+  EXPECT_EQ(dev.host.ProbeFailures(), std::vector<std::u16string>{Wide(denied.hidraw)});
+  EXPECT_TRUE(dev.host.Told().empty());
   ASSERT_EQ(dev.path, Wide(open.hidraw));
   // The echo player answers: the exchange works on the interface found.
-  Event re, we;
-  OVERLAPPED rov{}, wov{};
-  rov.hEvent = re.h;
-  wov.hEvent = we.h;
-  BYTE in[256] = {};
-  ReadFile(dev.hRead.h, in, 9, nullptr, &rov);
+  ArrivalCounter arrivals;
+  ReaderThread reader(arrivals);
   BYTE out[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
-  WriteFile(dev.hWrite.h, out, sizeof out, nullptr, &wov);
-  ASSERT_EQ(WaitForSingleObject(re.h, 5000), WAIT_OBJECT_0);
-  DWORD n = 0;
-  ASSERT_TRUE(GetOverlappedResult(dev.hRead.h, &rov, &n, TRUE));
-  EXPECT_EQ(Bytes(in, in + n), ParseHex("001122334455667700"));
-  ASSERT_EQ(WaitForSingleObject(we.h, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(WriteReport(out, sizeof out));
+  ASSERT_TRUE(arrivals.WaitForReport(5000));
+  reader.Stop();
+  EXPECT_EQ(TakeQueued(), std::vector<Bytes>{ParseHex("001122334455667700")});
+  EXPECT_EQ(WrittenWithin(5000), static_cast<long>(sizeof out));
 }
 
 TEST_F(KernelHidRemoval, PendingReadEndsTheReaderWaitsWithoutSpinningCloseWorks) {
   const auto g = GuestGadgetNamed("gone8");
-  SearchResult dev;
-  FindAndOpen(g.vid, g.pid, g.bcd, &dev);
+  Search dev(g.vid, g.pid, g.bcd);
   ASSERT_EQ(dev.path, Wide(g.hidraw));
-
-  // The reader's loop: one 9-byte read pending, waiting on read and stop.
-  Event stop;
-  std::atomic<int> passes{0}, reports{0}, emptyCompletions{0};
-  std::thread reader([&] {
-    OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE waits[] = {ov.hEvent, stop.h};
-    BYTE buf[256];
-    for (;;) {
-      ++passes;
-      ResetEvent(ov.hEvent);
-      std::fill(std::begin(buf), std::end(buf), 0);
-      ReadFile(dev.hRead.h, buf, 9, nullptr, &ov);
-      const DWORD w = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      if (w == WAIT_OBJECT_0 + 1) break;
-      if (w != WAIT_OBJECT_0) continue;
-      DWORD n = 0;
-      GetOverlappedResult(dev.hRead.h, &ov, &n, TRUE);
-      ++(n ? reports : emptyCompletions);
-    }
-    CloseHandle(ov.hEvent);
-  });
-  std::this_thread::sleep_for(200ms);  // the read is pending
-  ASSERT_EQ(passes, 1);
-  std::ofstream(g.configfs + "/UDC") << "\n";  // unplugged
-
-  const auto deadline = Clock::now() + 5s;
-  while (emptyCompletions == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(emptyCompletions, 1) << "the pending read did not end with 0 bytes";
-  EXPECT_EQ(reports, 0);
-  const double cpu0 = CpuSeconds();
-  const int passes0 = passes;
-  std::this_thread::sleep_for(1s);
-  const double cpu = CpuSeconds() - cpu0;
-  std::printf("after removal: %d reader passes, %.3f s CPU in 1 s\n", passes - passes0, cpu);
-  EXPECT_LT(cpu, 0.2) << "the reader spins";
-  EXPECT_EQ(passes, passes0);
-
-  SetEvent(stop.h);
-  reader.join();
-  const auto t0 = Clock::now();
-  EXPECT_TRUE(CloseHandle(dev.hRead.h));
-  EXPECT_TRUE(CloseHandle(dev.hWrite.h));
-  dev.hRead.h = dev.hWrite.h = INVALID_HANDLE_VALUE;
-  EXPECT_LT(Clock::now() - t0, 1s);
-
-  // The host drops the node a moment after the read has ended.
   const auto listed = [&] {
     for (const auto& p : EnumerateHidPaths())
       if (p == Wide(g.hidraw)) return true;
     return false;
   };
-  for (const auto until = Clock::now() + 2s; listed() && Clock::now() < until;)
+
+  // The shipped reader, its read pending; then the device is unplugged.
+  ArrivalCounter arrivals;
+  ReaderThread reader(arrivals);
+  std::this_thread::sleep_for(200ms);
+  const double cpuPending = CpuSeconds();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_LT(CpuSeconds() - cpuPending, 0.1) << "the reader spins while its read is pending";
+  std::ofstream(g.configfs + "/UDC") << "\n";  // unplugged
+
+  // The host drops the node a moment after the pending read has ended.
+  for (const auto until = Clock::now() + 5s; listed() && Clock::now() < until;)
     std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(listed());
-  SearchResult again;
-  FindAndOpen(g.vid, g.pid, g.bcd, &again);
+  std::this_thread::sleep_for(100ms);
+  const double cpu0 = CpuSeconds();
+  std::this_thread::sleep_for(1s);
+  const double cpu = CpuSeconds() - cpu0;
+  std::printf("after removal: %.3f s CPU in 1 s\n", cpu);
+  EXPECT_LT(cpu, 0.2) << "the reader spins";
+  EXPECT_EQ(arrivals.Queued(), 0) << "the ended read was queued as a report";
+
+  const auto t0 = Clock::now();
+  reader.Stop();
+  EXPECT_TRUE(TakeQueued().empty());
+  DeviceConnection& c = g_DeviceConnection;
+  EXPECT_TRUE(CloseHandle(c.hRead));
+  EXPECT_TRUE(CloseHandle(c.hWrite));
+  c.hRead = c.hWrite = INVALID_HANDLE_VALUE;
+  EXPECT_LT(Clock::now() - t0, 1s);
+
+  Search again(g.vid, g.pid, g.bcd);
   EXPECT_TRUE(again.path.empty());
+  EXPECT_EQ(again.host.Told(), std::vector<std::u16string>{u"没有找到适合的设备"});
 }
 
 TEST_F(KernelHidStall, NoSendHoldsTheCallerAndClosingDoesNotHang) {
   const auto g = GuestGadgetNamed("stall8");  // nothing reads its /dev/hidgN
-  SearchResult dev;
-  FindAndOpen(g.vid, g.pid, g.bcd, &dev);
+  Search dev(g.vid, g.pid, g.bcd);
   ASSERT_EQ(dev.path, Wide(g.hidraw));
+  DeviceConnection& c = g_DeviceConnection;
 
-  // Sends as the writer makes them: start the write, wait at most 50 ms.
-  constexpr int kSends = 6;
-  Event events[kSends];
-  OVERLAPPED ov[kSends] = {};
+  // Sends through the shipped writer (at most 50 ms each) until one stays
+  // in the kernel; a slow completion under emulation is waited for.
   BYTE report[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-  for (int i = 0; i < kSends; ++i) {
+  int taken = 0;
+  bool stuck = false;
+  for (int i = 0; i < 8 && !stuck; ++i) {
     SCOPED_TRACE(i);
-    ov[i].hEvent = events[i].h;
     const auto t0 = Clock::now();
-    if (!WriteFile(dev.hWrite.h, report, sizeof report, nullptr, &ov[i])) {
-      EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
-      WaitForSingleObject(ov[i].hEvent, 50);
-    }
+    EXPECT_TRUE(WriteReport(report, sizeof report));
     EXPECT_LT(Clock::now() - t0, 1s);
+    if (WaitForSingleObject(c.ovWrite.hEvent, 2000) == WAIT_OBJECT_0) {
+      ++taken;
+    } else {
+      stuck = true;
+    }
   }
-  // The gadget queued four reports; the fifth is stuck in the kernel.
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(WaitForSingleObject(events[i].h, 2000), WAIT_OBJECT_0);
-  EXPECT_FALSE(events[4].IsSet());
-
+  // The gadget queued four reports; the fifth is stuck in the kernel, and
+  // the next send is refused without waiting for it.
+  EXPECT_EQ(taken, 4);
+  ASSERT_TRUE(stuck);
+  EXPECT_TRUE(c.bWritePending);
   auto t0 = Clock::now();
-  EXPECT_TRUE(CloseHandle(dev.hWrite.h));
-  dev.hWrite.h = INVALID_HANDLE_VALUE;
+  EXPECT_FALSE(WriteReport(report, sizeof report));
   EXPECT_LT(Clock::now() - t0, 1s);
-  for (int i = 4; i < kSends; ++i) {
-    DWORD n = 9;
-    EXPECT_FALSE(GetOverlappedResult(INVALID_HANDLE_VALUE, &ov[i], &n, TRUE));
-    EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
-    EXPECT_EQ(n, 0u);
-  }
+
+  t0 = Clock::now();
+  EXPECT_TRUE(CloseHandle(c.hWrite));
+  c.hWrite = INVALID_HANDLE_VALUE;
+  EXPECT_LT(Clock::now() - t0, 1s);
+  DWORD n = 9;
+  EXPECT_FALSE(GetOverlappedResult(INVALID_HANDLE_VALUE, &c.ovWrite, &n, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+  EXPECT_EQ(n, 0u);
   // While that write is still in the kernel (it gives up after 5 s): the
   // other handle, then another device's open, which the kernel holds up.
   const auto seconds = [](auto since) {
@@ -317,10 +378,11 @@ TEST_F(KernelHidStall, NoSendHoldsTheCallerAndClosingDoesNotHang) {
   };
   t0 = Clock::now();
   HIDD_ATTRIBUTES attr{};
-  const BOOL attrOk = HidD_GetAttributes(dev.hRead.h, &attr);
+  const BOOL attrOk = HidD_GetAttributes(c.hRead, &attr);
   const double attrS = seconds(t0);
   t0 = Clock::now();
-  dev.hRead.Close();
+  CloseHandle(c.hRead);
+  c.hRead = INVALID_HANDLE_VALUE;
   const double closeS = seconds(t0);
   t0 = Clock::now();
   Handle probe(hid::testing::OpenProbe(Wide(GuestGadgetNamed("unnum8").hidraw)));

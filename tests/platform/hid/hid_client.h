@@ -1,5 +1,6 @@
-// Client-side helpers for the HID tests: the walk and opens as the program
-// makes them, and RAII for handles and events.
+// Client-side helpers for the HID tests of the platform calls: the interface
+// walk, the two kinds of open (exclusive probe, shared), RAII for handles and
+// events. The program's own search is tested through FindAndOpenDevice.
 #pragma once
 
 #include <string>
