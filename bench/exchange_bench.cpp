@@ -26,10 +26,10 @@
 
 #include "bench/thread_cpu.h"
 #include "device/device_connection.h"
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/ui/internal/app_setup.h"
-#include "platform/ui/ui_testing.h"
+#include "tests/support/hidraw_testing.h"
+#include "tests/support/ui_testing.h"
 #include "ui/corvel_dlg.h"
 
 namespace {

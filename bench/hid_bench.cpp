@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "device/device_connection.h"
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/fd_file.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/synch.h"
 #include "tests/device/device_road.h"
+#include "tests/support/hidraw_testing.h"
 
 using namespace std::chrono;
 using namespace corvel::hid;

@@ -3,7 +3,8 @@
 # - ui/, device/ and codec/ use the platform layer only: no Qt, Linux or
 #   POSIX header may be included there directly;
 # - device/, codec/ and platform/ include nothing from ui/ or app/;
-# - device/ and codec/ include nothing of the dialog framework (platform/ui/).
+# - device/ and codec/ include nothing of the dialog framework (platform/ui/);
+# - the program includes nothing of the test support (tests/).
 root=${1:-.}
 status=0
 report() {
@@ -19,5 +20,7 @@ report "includes running up into ui/ or app/" "$(grep -nE '^\s*#\s*include\s*"(u
   -r "$root/device" "$root/codec" "$root/platform" 2>/dev/null)"
 report "the dialog framework included below the dialogs" "$(grep -nE '^\s*#\s*include\s*"platform/ui/' \
   -r "$root/device" "$root/codec" 2>/dev/null)"
+report "test support included by the program" "$(grep -nE '^\s*#\s*include\s*"tests/' \
+  -r "$root/app" "$root/ui" "$root/device" "$root/codec" "$root/platform" 2>/dev/null)"
 [ $status -eq 0 ] && echo "layering ok"
 exit $status

@@ -5,18 +5,24 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/dialog_builder.h"
-#include "platform/ui/internal/modal_hook.h"
 #include "platform/ui/internal/window_record.h"
+#include "platform/ui/ui_hooks.h"
 
 using corvel::ui::FindWindowRecord;
 
 namespace corvel::ui {
 namespace {
 std::vector<CDialog*> g_modalStack;  // UI thread: the dialogs in DoModal, innermost last
+ModalObserver g_modalObserver;       // UI thread
+}  // namespace
+
+ModalObserver SetModalObserver(ModalObserver observer) {
+  return std::exchange(g_modalObserver, std::move(observer));
 }
 
 struct DialogAccess {
@@ -79,10 +85,15 @@ INT_PTR CDialog::DoModal() {
     }
     QEventLoop loop;
     m_pLoop = &loop;
-    if (ModalHookInstalled()) {
+    if (g_modalObserver) {
       CDialog* self = this;
       QMetaObject::invokeMethod(
-          w, [self] { RunModalHook(*self); }, Qt::QueuedConnection);
+          w,
+          [self] {
+            auto observer = g_modalObserver;  // a copy: the observer may replace itself
+            if (observer) observer(*self);
+          },
+          Qt::QueuedConnection);
     }
     if (!m_bEnded) loop.exec(QEventLoop::DialogExec);
     m_pLoop = nullptr;

@@ -3,50 +3,67 @@
 #include "platform/ui/internal/edit_ops.h"
 #include "platform/ui/internal/window_record.h"
 
+using namespace corvel::ui;
+
 namespace {
 
-QPlainTextEdit* MultiLine(HWND hWnd) {
-  auto rec = corvel::ui::FindWindowRecord(hWnd);
-  if (!rec || rec->kind != corvel::ui::WindowKind::MultiLineEdit) return nullptr;
-  return static_cast<QPlainTextEdit*>(rec->widget.data());
+// The widget behind an edit control: one of the two is set, or neither
+// when hWnd is no edit control.
+struct EditWidget {
+  QPlainTextEdit* multi = nullptr;
+  QLineEdit* line = nullptr;
+  bool isEdit = false;
+};
+
+EditWidget WidgetOf(HWND hWnd) {
+  EditWidget w;
+  auto rec = FindWindowRecord(hWnd);
+  if (!rec) return w;
+  if (rec->kind == WindowKind::MultiLineEdit) {
+    w.multi = static_cast<QPlainTextEdit*>(rec->widget.data());
+    w.isEdit = true;
+  } else if (rec->kind == WindowKind::Edit) {
+    w.line = static_cast<QLineEdit*>(rec->widget.data());
+    w.isEdit = true;
+  }
+  return w;
 }
 
 }  // namespace
 
-void CEdit::ReplaceSel(const WCHAR* lpszNewText, BOOL bCanUndo) {
-  SendMessage(EM_REPLACESEL, static_cast<WPARAM>(bCanUndo), reinterpret_cast<LPARAM>(lpszNewText));
+void CEdit::ReplaceSel(const WCHAR* lpszNewText, BOOL) {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) EditReplaceSel(w.multi, ToQString(lpszNewText));
+  if (w.line) w.line->insert(ToQString(lpszNewText));
 }
 
 int CEdit::GetLineCount() const {
-  return static_cast<int>(::SendMessage(m_hWnd, EM_GETLINECOUNT, 0, 0));
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) return EditLineCount(w.multi);
+  return w.isEdit ? 1 : 0;
 }
 
-void CEdit::LineScroll(int nLines, int nChars) {
-  SendMessage(EM_LINESCROLL, static_cast<WPARAM>(nChars), static_cast<LPARAM>(nLines));
+void CEdit::LineScroll(int nLines, int) {
+  if (auto* e = WidgetOf(m_hWnd).multi) EditLineScroll(e, nLines);
 }
 
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
-  SendMessage(EM_SETSEL, static_cast<WPARAM>(nStartChar), static_cast<LPARAM>(nEndChar));
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) EditSetSel(w.multi, nStartChar, nEndChar);
+  if (w.line) LineEditSetSel(w.line, nStartChar, nEndChar);
 }
 
 void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
-  DWORD start = 0, end = 0;
-  ::SendMessage(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                reinterpret_cast<LPARAM>(&end));
-  nStartChar = static_cast<int>(start);
-  nEndChar = static_cast<int>(end);
+  nStartChar = nEndChar = 0;
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) EditGetSel(w.multi, nStartChar, nEndChar);
+  if (w.line) LineEditGetSel(w.line, nStartChar, nEndChar);
 }
 
-void CEdit::SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax, 0); }
-
 void CEdit::AppendText(const WCHAR* lpszText) {
-  if (auto* e = MultiLine(m_hWnd)) corvel::ui::EditAppend(e, corvel::ui::ToQString(lpszText));
+  if (auto* e = WidgetOf(m_hWnd).multi) EditAppend(e, ToQString(lpszText));
 }
 
 void CEdit::RemoveFirstLines(int nLines) {
-  if (auto* e = MultiLine(m_hWnd)) corvel::ui::EditRemoveFirstLines(e, nLines);
-}
-
-void CEdit::ScrollToEnd() {
-  if (auto* e = MultiLine(m_hWnd)) corvel::ui::EditScrollToEnd(e);
+  if (auto* e = WidgetOf(m_hWnd).multi) EditRemoveFirstLines(e, nLines);
 }

@@ -3,6 +3,9 @@
 //
 // Line breaks: text going in may use "\r\n", "\n" or "\r"; text coming out
 // of a multi-line edit uses "\r\n", as Windows' edit control does.
+//
+// Every member works on the widget directly, not through a message: no
+// window procedure in this program handles an edit message of its own.
 #pragma once
 
 #include "platform/ui/cwnd.h"
@@ -20,9 +23,6 @@ class CEdit : public CWnd {
   void LineScroll(int nLines, int nChars = 0);
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
   void GetSel(int& nStartChar, int& nEndChar) const;
-  // At most nMax characters can be typed or set; 0 means no limit.
-  void SetLimitText(UINT nMax);
-  void LimitText(int nChars = 0) { SetLimitText(static_cast<UINT>(nChars)); }
 
   // Extensions for a log-like multi-line edit (no Windows counterpart):
   // Appends at the end of the text, whatever the user has selected; the
@@ -31,6 +31,4 @@ class CEdit : public CWnd {
   void AppendText(const WCHAR* lpszText);
   // Removes the first nLines lines (all when there are fewer), in one edit.
   void RemoveFirstLines(int nLines);
-  // Scrolls so that the last line is in view.
-  void ScrollToEnd();
 };

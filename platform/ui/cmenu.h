@@ -13,9 +13,4 @@ class CMenu {
   int GetMenuItemCount() const;
   // The ID of item nPos, 0 for a separator, -1 when there is no such item.
   UINT GetMenuItemID(int nPos) const;
-  // The text of item nPos ("" for separators); returns its length.
-  int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
 };
-
-inline constexpr UINT MF_BYPOSITION = 0x0400;
-inline constexpr UINT MF_BYCOMMAND = 0x0000;

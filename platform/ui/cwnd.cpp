@@ -5,6 +5,8 @@
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/dialog_builder.h"
+#include "platform/ui/internal/ui_queue.h"
+#include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 
 using corvel::ui::FindWindowRecord;
@@ -126,11 +128,6 @@ CWnd* CWnd::GetDlgItem(int nID) const {
   return nullptr;
 }
 
-int CWnd::GetDlgCtrlID() const {
-  auto rec = FindWindowRecord(m_hWnd);
-  return rec ? rec->nID : 0;
-}
-
 BOOL CWnd::EnableWindow(BOOL bEnable) {
   auto rec = FindWindowRecord(m_hWnd);
   if (!rec || !rec->widget) return FALSE;
@@ -164,11 +161,6 @@ void CWnd::GetWindowText(CString& rString) const {
   rString = CString(std::move(buf));
 }
 
-void CWnd::SetFocus() {
-  if (auto rec = FindWindowRecord(m_hWnd); rec && rec->widget)
-    rec->widget->setFocus(Qt::OtherFocusReason);
-}
-
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendMessage(m_hWnd, message, wParam, lParam);
 }
@@ -183,10 +175,6 @@ void CWnd::UpdateWindow() {
   // Qt paints a window when its update request is handled; handling it now
   // paints just the parts waiting to be painted, as UpdateWindow does.
   QCoreApplication::sendPostedEvents(rec->widget->window(), QEvent::UpdateRequest);
-}
-
-void CWnd::Invalidate(BOOL) {
-  if (auto rec = FindWindowRecord(m_hWnd); rec && rec->widget) rec->widget->update();
 }
 
 BOOL CWnd::IsIconic() const {
@@ -239,8 +227,6 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     corvel::ui::QueueToUiThread([=] { corvel::ui::Dispatch(hWnd, message, wParam, lParam); });
   });
 }
-
-BOOL IsWindow(HWND hWnd) { return FindWindowRecord(hWnd) != nullptr; }
 
 int GetSystemMetrics(int nIndex) { return nIndex == SM_CXICON || nIndex == SM_CYICON ? 32 : 0; }
 

@@ -43,7 +43,6 @@ class CWnd : public CCmdTarget {
   // DDX_Control, else a wrapper the dialog owns until it is destroyed;
   // nullptr when there is no such control.
   CWnd* GetDlgItem(int nID) const;
-  int GetDlgCtrlID() const;
 
   // Returns nonzero when the window was disabled before the call.
   BOOL EnableWindow(BOOL bEnable = TRUE);
@@ -52,7 +51,6 @@ class CWnd : public CCmdTarget {
   void SetWindowText(const WCHAR* lpszString);
   void GetWindowText(CString& rString) const;
   int GetWindowTextLength() const;
-  void SetFocus();
 
   // Runs the window's message handling now and returns its result.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -61,8 +59,6 @@ class CWnd : public CCmdTarget {
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   // Paints what is waiting to be painted in this window's dialog, now.
   void UpdateWindow();
-  // Redraws the whole window soon.
-  void Invalidate(BOOL bErase = TRUE);
 
   BOOL IsIconic() const;
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
@@ -130,5 +126,3 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpTimerF
 // Stops the timer; a WM_TIMER of it that is waiting is not delivered. FALSE
 // when hWnd is not a window or the timer was never armed. Any thread.
 BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent);
-
-BOOL IsWindow(HWND hWnd);

@@ -4,13 +4,13 @@
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/window_record.h"
-#include "platform/ui/ui_testing.h"
+#include "platform/ui/ui_hooks.h"
 
 namespace corvel::ui {
 namespace {
 
-std::mutex g_hookLock;
-testing::MessageBoxHook g_hook;
+std::mutex g_handlerLock;
+MessageBoxHandler g_handler;
 
 QMessageBox::Icon IconOf(UINT nType) {
   switch (nType & 0xF0) {
@@ -28,13 +28,13 @@ QMessageBox::Icon IconOf(UINT nType) {
 }  // namespace
 
 int ShowMessageBox(HWND hWndOwner, const WCHAR* text, const WCHAR* caption, UINT nType) {
-  testing::MessageBoxHook hook;
+  MessageBoxHandler handler;
   {
-    std::lock_guard lock(g_hookLock);
-    hook = g_hook;
+    std::lock_guard lock(g_handlerLock);
+    handler = g_handler;
   }
   const WCHAR* title = caption ? caption : AfxGetAppName();
-  if (hook) return hook({hWndOwner, CString(title), CString(text), nType});
+  if (handler) return handler({hWndOwner, CString(title), CString(text), nType});
 
   auto owner = FindWindowRecord(hWndOwner);
   QWidget* parent = owner ? owner->widget.data() : nullptr;
@@ -47,35 +47,10 @@ int ShowMessageBox(HWND hWndOwner, const WCHAR* text, const WCHAR* caption, UINT
   return IDOK;
 }
 
-namespace testing {
-
-void SetMessageBoxHook(MessageBoxHook hook) {
-  std::lock_guard lock(g_hookLock);
-  g_hook = std::move(hook);
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+  std::lock_guard lock(g_handlerLock);
+  g_handler = std::move(handler);
 }
-
-MessageBoxRecorder::MessageBoxRecorder() {
-  SetMessageBoxHook([this](const MessageBoxCall& call) {
-    std::lock_guard lock(m_lock);
-    m_calls.push_back(call);
-    return IDOK;
-  });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHook({}); }
-
-std::vector<MessageBoxCall> MessageBoxRecorder::Calls() const {
-  std::lock_guard lock(m_lock);
-  return m_calls;
-}
-
-std::vector<CString> MessageBoxRecorder::Texts() const {
-  std::vector<CString> texts;
-  for (const auto& c : Calls()) texts.push_back(c.text);
-  return texts;
-}
-
-}  // namespace testing
 }  // namespace corvel::ui
 
 int CWnd::MessageBox(const WCHAR* lpszText, const WCHAR* lpszCaption, UINT nType) {

@@ -37,12 +37,6 @@ bool RegisterResourceModule(const ResourceModule* module) {
   return true;
 }
 
-void UnregisterResourceModule(const ResourceModule* module) {
-  std::lock_guard lock(g_lock);
-  auto& m = Modules();
-  m.erase(std::remove(m.begin(), m.end(), module), m.end());
-}
-
 const DialogTemplate* FindDialogTemplate(UINT nID) {
   return Find<DialogTemplate>([nID](const ResourceModule& m) -> const DialogTemplate* {
     for (std::size_t i = 0; i < m.nDialogs; ++i)

@@ -66,7 +66,6 @@ struct ResourceModule {
 // Adds a module; it must outlive every lookup. Returns true (usable in a
 // static initialiser).
 bool RegisterResourceModule(const ResourceModule* module);
-void UnregisterResourceModule(const ResourceModule* module);
 
 const DialogTemplate* FindDialogTemplate(UINT nID);
 const IconGroupResource* FindIconGroup(UINT nID);

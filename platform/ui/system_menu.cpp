@@ -40,8 +40,6 @@ void ShowSystemMenu(WindowRecord& rec, const QPoint& globalPos) {
   SystemMenu(rec)->menu->popup(globalPos);
 }
 
-QMenu* MenuWidget(HMENU h) { return h ? FromHandle(h)->menu.data() : nullptr; }
-
 }  // namespace corvel::ui
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
@@ -78,21 +76,4 @@ UINT CMenu::GetMenuItemID(int nPos) const {
   if (!m || !m->menu || nPos < 0 || nPos >= m->menu->actions().size()) return static_cast<UINT>(-1);
   QAction* a = m->menu->actions().at(nPos);
   return a->isSeparator() ? 0 : static_cast<UINT>(a->data().toULongLong());
-}
-
-int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
-  rString.Empty();
-  auto* m = corvel::ui::FromHandle(m_hMenu);
-  if (!m || !m->menu) return 0;
-  const auto actions = m->menu->actions();
-  for (int i = 0; i < actions.size(); ++i) {
-    QAction* a = actions.at(i);
-    bool match = nFlags & MF_BYPOSITION ? i == static_cast<int>(nIDItem)
-                                        : !a->isSeparator() && a->data().toULongLong() == nIDItem;
-    if (match) {
-      rString = corvel::ui::FromQString(a->isSeparator() ? QString() : a->text());
-      return rString.GetLength();
-    }
-  }
-  return 0;
 }

@@ -5,13 +5,15 @@
 #include <atomic>
 
 #include "platform/ui/cwnd.h"
+#include "platform/ui/internal/ui_queue.h"
+#include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 
 namespace corvel::ui {
 
-std::atomic<long> g_queuedTimerCalls{0};
-
 namespace {
+
+std::atomic<long> g_queuedHandOvers{0};
 
 void StartTimer(WindowRecord& rec, UINT_PTR id, TimerSlot& slot) {
   if (!slot.timer) {
@@ -53,6 +55,9 @@ void ApplyKill(HWND hWnd, UINT_PTR id, unsigned long long killSeq) {
 }
 
 }  // namespace
+
+long QueuedTimerHandOvers() { return g_queuedHandOvers.load(); }
+
 }  // namespace corvel::ui
 
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpTimerFunc) {
@@ -75,7 +80,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpTimerF
     slot->seq.fetch_add(1, std::memory_order_relaxed);
     slot->armRequested.store(true, std::memory_order_release);
     if (!slot->callPending.exchange(true, std::memory_order_seq_cst)) {
-      g_queuedTimerCalls.fetch_add(1, std::memory_order_relaxed);
+      g_queuedHandOvers.fetch_add(1, std::memory_order_relaxed);
       QueueToUiThread([hWnd, nIDEvent] { ApplyArm(hWnd, nIDEvent); });
     }
   });

@@ -1,6 +1,6 @@
 // user32-shaped types, messages and style bits: only the names the program,
-// its resources and the dialog framework use. Values are Windows' own, so
-// the Parts' numbers (0x0010, 0xE146, 0xFF) mean what they say.
+// its resources and the dialog framework use. Values are Windows' own, so the
+// numbers the program spells out (0x0010, 0xE146, 0xFFF0) mean what they say.
 #pragma once
 
 #include <cstdint>
@@ -62,13 +62,7 @@ inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_USER = 0x0400;
 
 // Edit-control messages.
-inline constexpr UINT EM_GETSEL = 0x00B0;
-inline constexpr UINT EM_SETSEL = 0x00B1;
-inline constexpr UINT EM_LINESCROLL = 0x00B6;
-inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
-inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
-inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 
 // Button messages and check states.
 inline constexpr UINT BM_GETCHECK = 0x00F0;
@@ -137,7 +131,6 @@ inline constexpr DWORD DS_FIXEDSYS = 0x0008;
 inline constexpr DWORD DS_SHELLFONT = DS_SETFONT | DS_FIXEDSYS;
 
 // Edit styles.
-inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
 inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;

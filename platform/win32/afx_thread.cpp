@@ -6,7 +6,6 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/win32/afx_thread_testing.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/synch.h"
 #include "platform/win32/win32_error.h"
@@ -28,7 +27,7 @@ struct ThreadState {
 
 namespace {
 
-std::atomic<bool> g_failNextCreation{false};
+std::atomic<ThreadCreationGate> g_creationGate{nullptr};
 
 class ThreadObject final : public KernelObject {
  public:
@@ -41,7 +40,7 @@ class ThreadObject final : public KernelObject {
 
 }  // namespace
 
-void testing::FailNextThreadCreation() { g_failNextCreation = true; }
+void SetThreadCreationGate(ThreadCreationGate gate) { g_creationGate = gate; }
 
 }  // namespace corvel::win32
 
@@ -49,9 +48,11 @@ using namespace corvel::win32;
 
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT,
                            DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES) {
-  if (g_failNextCreation.exchange(false)) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
+  if (const ThreadCreationGate gate = g_creationGate.load()) {
+    if (const DWORD error = gate(); error != 0) {
+      SetLastError(error);
+      return nullptr;
+    }
   }
   std::shared_ptr<ThreadObject> handleObject;
   try {

@@ -56,3 +56,14 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
                            int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0,
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+
+namespace corvel::win32 {
+
+// Asked by every AfxBeginThread before it makes a thread: a nonzero result
+// makes that call fail with this error code and make nothing, so the path
+// where the system has no thread to give can be walked. nullptr (the
+// default): threads are made. Any thread.
+using ThreadCreationGate = DWORD (*)();
+void SetThreadCreationGate(ThreadCreationGate gate);
+
+}  // namespace corvel::win32

@@ -19,7 +19,6 @@ class CString {
 
   int GetLength() const { return static_cast<int>(m_str.size()); }
   bool IsEmpty() const { return m_str.empty(); }
-  void Empty() { m_str.clear(); }
   // The code unit at nIndex; 0 <= nIndex < GetLength() (checked in debug).
   WCHAR GetAt(int nIndex) const;
   WCHAR operator[](int nIndex) const { return GetAt(nIndex); }

@@ -23,8 +23,8 @@
 
 #include "app/corvel_app.h"
 #include "device/device_connection.h"
-#include "platform/ui/ui_testing.h"
 #include "platform/win32/synch.h"
+#include "tests/support/ui_testing.h"
 #include "ui/about_dlg.h"
 
 namespace {

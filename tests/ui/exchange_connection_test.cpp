@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/win32/afx_thread_testing.h"
 #include "platform/win32/kernel_object.h"
+#include "tests/support/afx_thread_testing.h"
 #include "tests/ui/exchange_fixture.h"
 
 namespace exchange_test {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "device/device_connection.h"
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
-#include "platform/ui/ui_testing.h"
+#include "tests/support/hidraw_testing.h"
+#include "tests/support/ui_testing.h"
 #include "ui/corvel_dlg.h"
 
 // Readable failure output for QStringList comparisons.

@@ -10,8 +10,8 @@
 
 #include "app/simulated_device.h"
 #include "device/device_connection.h"
-#include "platform/ui/ui_testing.h"
 #include "platform/win32/synch.h"
+#include "tests/support/ui_testing.h"
 #include "tests/ui/exchange_fixture.h"
 #include "ui/about_dlg.h"
 #include "ui/corvel_dlg.h"

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/hidraw/hidraw_file.h"
+#include "platform/hid/hidraw/hidraw_roots.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/hidraw/report_descriptor.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/fileapi.h"
@@ -21,12 +22,6 @@
 namespace corvel::hid {
 namespace hidraw {
 namespace {
-
-struct Roots {
-  bool enabled = true;
-  std::string sys = "/sys";
-  std::string dev = "/dev";
-};
 
 std::mutex g_rootsMutex;
 Roots g_roots;
@@ -81,19 +76,9 @@ bool Claims(std::u16string_view path) {
 
 }  // namespace
 
-void testing::SetHidrawRoots(const std::string& sysRoot, const std::string& devRoot) {
+void SetRoots(Roots roots) {
   std::lock_guard lock(g_rootsMutex);
-  g_roots = Roots{true, sysRoot, devRoot};
-}
-
-void testing::DisableHidraw() {
-  std::lock_guard lock(g_rootsMutex);
-  g_roots.enabled = false;
-}
-
-void testing::RestoreHidrawDefaults() {
-  std::lock_guard lock(g_rootsMutex);
-  g_roots = Roots{};
+  g_roots = std::move(roots);
 }
 
 }  // namespace hidraw

@@ -225,11 +225,6 @@ void SimDevice::Remove() {
   StopEmitting();
 }
 
-bool SimDevice::IsPresent() const {
-  std::lock_guard lock(m_mutex);
-  return m_present;
-}
-
 std::size_t SimDevice::OpenHandles() const {
   std::lock_guard lock(m_mutex);
   return m_files.size();

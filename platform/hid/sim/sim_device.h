@@ -115,7 +115,6 @@ class SimDevice {
   // pending transfers end with ERROR_DEVICE_NOT_CONNECTED and 0 bytes, later
   // ones on open handles fail at once with it.
   void Remove();
-  bool IsPresent() const;
   std::size_t OpenHandles() const;
 
   // For CreateFileW's routing, not for tests: opens a handle's object

@@ -10,6 +10,8 @@
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/dialog_widget.h"
+#include "platform/ui/internal/ui_queue.h"
+#include "platform/ui/internal/window_proc.h"
 
 namespace corvel::ui {
 namespace {
@@ -103,14 +105,18 @@ RECT MapDialogUnits(const RECT& du, int baseX, int baseY) {
               MulDiv(du.bottom, baseY, 8)};
 }
 
-HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
-  StartUiQueue();  // before any other thread can know a handle
+namespace {
+
+Qt::WindowFlags DialogFlags(const DialogTemplate& t) {
   Qt::WindowFlags flags = (t.dwExStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (t.dwStyle & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (t.dwStyle & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-  auto* dlg = new DialogWidget(owner, flags);
+  return flags;
+}
 
+// The dialog's record, in the table, and its handle given to both objects.
+std::shared_ptr<WindowRecord> InsertDialog(const DialogTemplate& t, CWnd* pDlg, DialogWidget* dlg) {
   auto rec = std::make_shared<WindowRecord>();
   rec->kind = WindowKind::Dialog;
   rec->dwStyle = t.dwStyle;
@@ -119,82 +125,118 @@ HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
   rec->pTemplate = &t;
   rec->font = DialogFont(t);
   DialogBaseUnits(rec->font, rec->baseUnitX, rec->baseUnitY);
-  const int bx = rec->baseUnitX, by = rec->baseUnitY;
   HWND hDlg = InsertWindow(rec);
   dlg->m_hWnd = hDlg;
   pDlg->m_hWnd = hDlg;
+  return rec;
+}
 
-  dlg->setFont(rec->font);
+void SetUpDialogWidget(DialogWidget* dlg, const DialogTemplate& t, const WindowRecord& rec) {
+  dlg->setFont(rec.font);
   dlg->setWindowTitle(ToQString(t.caption));
-  dlg->setFixedSize(MulDiv(t.cx, bx, 4), MulDiv(t.cy, by, 8));
+  dlg->setFixedSize(MulDiv(t.cx, rec.baseUnitX, 4), MulDiv(t.cy, rec.baseUnitY, 8));
   dlg->setWindowModality(Qt::ApplicationModal);
+}
 
+HWND InsertControl(WindowRecord& dlgRec, const DialogItemTemplate& item, const Built& b) {
+  auto child = std::make_shared<WindowRecord>();
+  child->kind = b.kind;
+  child->nID = item.nID;
+  child->dwStyle = item.dwStyle;
+  child->hParent = dlgRec.hWnd;
+  child->widget = b.widget;
+  HWND hChild = InsertWindow(child);
+  dlgRec.children.push_back(hChild);
+  return hChild;
+}
+
+void PlaceControl(QWidget* w, const DialogItemTemplate& item, const WindowRecord& dlgRec,
+                  DialogWidget* dlg) {
+  w->setFont(dlgRec.font);
+  RECT px = MapDialogUnits(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy},
+                           dlgRec.baseUnitX, dlgRec.baseUnitY);
+  w->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
+  w->installEventFilter(dlg);
+}
+
+// Makes the control's Qt signal send its WM_COMMAND notification to the
+// dialog; false for labels, group boxes and icons, which notify nothing.
+bool ConnectNotification(const Built& b, HWND hDlg, HWND hChild, int id) {
+  auto notify = [hDlg, hChild, id](WORD code) {
+    return [hDlg, hChild, id, code] {
+      Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code),
+               reinterpret_cast<LPARAM>(hChild));
+    };
+  };
+  QWidget* w = b.widget;
+  switch (b.kind) {
+    case WindowKind::PushButton:
+    case WindowKind::CheckBox:
+      QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
+                       notify(BN_CLICKED));
+      return true;
+    case WindowKind::Edit:
+      QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, notify(EN_CHANGE));
+      return true;
+    case WindowKind::MultiLineEdit:
+      QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
+                       notify(EN_CHANGE));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Background controls take no focus, and the mouse goes through them to the
+// dialog (its right-click menu).
+void MakeBackground(QWidget* w) {
+  w->setFocusPolicy(Qt::NoFocus);
+  w->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// WS_TABSTOP controls join the Tab chain in template order.
+void SetTabStop(QWidget* w, DWORD dwStyle, QWidget*& lastTabStop) {
+  if (dwStyle & WS_TABSTOP) {
+    w->setFocusPolicy(Qt::StrongFocus);
+    if (lastTabStop) QWidget::setTabOrder(lastTabStop, w);
+    lastTabStop = w;
+  } else {
+    w->setFocusPolicy(Qt::ClickFocus);
+  }
+}
+
+void AddControls(const DialogTemplate& t, WindowRecord& dlgRec, DialogWidget* dlg) {
   QWidget* lastTabStop = nullptr;
   std::vector<QWidget*> backgrounds;
   for (std::size_t i = 0; i < t.nItems; ++i) {
     const DialogItemTemplate& item = t.items[i];
     Built b = MakeControl(item, dlg);
     if (!b.widget) continue;
-    auto child = std::make_shared<WindowRecord>();
-    child->kind = b.kind;
-    child->nID = item.nID;
-    child->dwStyle = item.dwStyle;
-    child->hParent = hDlg;
-    child->widget = b.widget;
-    HWND hChild = InsertWindow(child);
-    rec->children.push_back(hChild);
-
-    QWidget* w = b.widget;
-    w->setFont(rec->font);
-    RECT px = MapDialogUnits(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, bx, by);
-    w->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
-    w->installEventFilter(dlg);
-
-    const int id = item.nID;
-    switch (b.kind) {
-      case WindowKind::PushButton:
-      case WindowKind::CheckBox:
-        if ((item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON) rec->defaultId = id;
-        QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
-                         [hDlg, hChild, id] {
-                           Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
-                                    reinterpret_cast<LPARAM>(hChild));
-                         });
-        break;
-      case WindowKind::Edit:
-        QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w,
-                         [hDlg, hChild, id] {
-                           Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE),
-                                    reinterpret_cast<LPARAM>(hChild));
-                         });
-        break;
-      case WindowKind::MultiLineEdit:
-        QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
-                         [hDlg, hChild, id] {
-                           Dispatch(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), EN_CHANGE),
-                                    reinterpret_cast<LPARAM>(hChild));
-                         });
-        break;
-      default:
-        // Labels, group boxes and icons are background: no focus, and the
-        // mouse goes through them to the dialog (its right-click menu).
-        w->setFocusPolicy(Qt::NoFocus);
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        backgrounds.push_back(w);
-        continue;
+    HWND hChild = InsertControl(dlgRec, item, b);
+    PlaceControl(b.widget, item, dlgRec, dlg);
+    if (b.kind == WindowKind::PushButton && (item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      dlgRec.defaultId = item.nID;
+    if (!ConnectNotification(b, dlgRec.hWnd, hChild, item.nID)) {
+      MakeBackground(b.widget);
+      backgrounds.push_back(b.widget);
+      continue;
     }
-    if (item.dwStyle & WS_TABSTOP) {
-      w->setFocusPolicy(Qt::StrongFocus);
-      if (lastTabStop) QWidget::setTabOrder(lastTabStop, w);
-      lastTabStop = w;
-    } else {
-      w->setFocusPolicy(Qt::ClickFocus);
-    }
+    SetTabStop(b.widget, item.dwStyle, lastTabStop);
   }
   // Group boxes come after the controls they frame; below them they do not
   // paint over those controls.
   for (QWidget* w : backgrounds) w->lower();
-  return hDlg;
+}
+
+}  // namespace
+
+HWND BuildDialog(const DialogTemplate& t, CWnd* pDlg, QWidget* owner) {
+  StartUiQueue();  // before any other thread can know a handle
+  auto* dlg = new DialogWidget(owner, DialogFlags(t));
+  auto rec = InsertDialog(t, pDlg, dlg);
+  SetUpDialogWidget(dlg, t, *rec);
+  AddControls(t, *rec, dlg);
+  return rec->hWnd;
 }
 
 void DestroyDialog(HWND hWnd) {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 
 namespace corvel::ui {

@@ -97,9 +97,18 @@ void EditRemoveFirstLines(QPlainTextEdit* edit, int lines) {
   c.removeSelectedText();
 }
 
-void EditScrollToEnd(QPlainTextEdit* edit) {
-  QScrollBar* sb = edit->verticalScrollBar();
-  sb->setValue(sb->maximum());
+void LineEditSetSel(QLineEdit* edit, int start, int end) {
+  if (start < 0) {
+    edit->deselect();
+    return;
+  }
+  if (end < 0 || end > edit->text().size()) end = static_cast<int>(edit->text().size());
+  edit->setSelection(start, end - start);
+}
+
+void LineEditGetSel(QLineEdit* edit, int& start, int& end) {
+  start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+  end = edit->hasSelectedText() ? start + static_cast<int>(edit->selectedText().size()) : start;
 }
 
 }  // namespace corvel::ui

@@ -1,7 +1,9 @@
-// The multi-line edit's operations on a QPlainTextEdit. Text comes in with
+// The edit control's operations on its widget: a QPlainTextEdit for a
+// multi-line edit, a QLineEdit for a single-line one. Text comes in with
 // Windows line breaks ("\r\n"); Qt's document keeps one block per line.
 #pragma once
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -19,6 +21,10 @@ void EditSetSel(QPlainTextEdit* edit, int start, int end);
 void EditGetSel(QPlainTextEdit* edit, int& start, int& end);
 void EditAppend(QPlainTextEdit* edit, const QString& text);
 void EditRemoveFirstLines(QPlainTextEdit* edit, int lines);
-void EditScrollToEnd(QPlainTextEdit* edit);
+
+// The single-line edit's selection, with Windows' rules: start -1 removes
+// the selection, end -1 (or past the text) means the end of the text.
+void LineEditSetSel(QLineEdit* edit, int start, int end);
+void LineEditGetSel(QLineEdit* edit, int& start, int& end);
 
 }  // namespace corvel::ui

@@ -35,6 +35,10 @@ struct TimerSlot {
   QPointer<QTimer> timer;                  // UI thread only
 };
 
+// How many hand-overs SetTimer has queued from other threads (all windows,
+// since the start of the process): the cost a reader's arming puts on the UI.
+long QueuedTimerHandOvers();
+
 struct MenuRecord {
   QPointer<QMenu> menu;
   CMenu object;
@@ -81,28 +85,14 @@ void RemoveWindow(HWND hWnd);
 // For calls from other threads that must not race the window's removal.
 bool WithWindowLocked(HWND hWnd, const std::function<void(WindowRecord&)>& fn);
 
-bool OnUiThread();
-// Shows a box (or hands it to the test hook); returns the answer.
+// Shows a box (or hands it to the installed handler); returns the answer.
 int ShowMessageBox(HWND hWndOwner, const WCHAR* text, const WCHAR* caption, UINT nType);
-// Queues fn to run in the UI thread, in order. Any thread; never blocks
-// (beyond a short mutex). Runs once StartUiQueue has been called.
-void QueueToUiThread(std::function<void()> fn);
-// Makes the UI thread watch the queue; UI thread, after the QApplication.
-void StartUiQueue();
-
-// Sends the message to the window's object, or to the default handling when
-// no object is attached. UI thread.
-LRESULT Dispatch(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// The default handling of the window's kind (controls: the edit and button
-// messages; dialogs: WM_SYSCOMMAND, WM_SETICON, ...).
-LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The window's system menu, made on first use.
 MenuRecord* SystemMenu(WindowRecord& rec);
 void ShowSystemMenu(WindowRecord& rec, const QPoint& globalPos);
 
 IconRecord* IconFromHandle(HICON hIcon);
-QMenu* MenuWidget(HMENU hMenu);
 QString ToQString(const WCHAR* s);
 QString ToQString(const CString& s);
 CString FromQString(const QString& s);

@@ -13,12 +13,12 @@
 
 #include "platform/hid/hidraw/hidraw_file.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 #include "tests/platform/hid/hid_client.h"
 #include "tests/platform/hid/sysfs_fixture.h"
+#include "tests/support/hidraw_testing.h"
 
 namespace corvel::hid::hidraw {
 namespace {

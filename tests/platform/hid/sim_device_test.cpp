@@ -6,10 +6,10 @@
 
 #include <chrono>
 
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 #include "tests/platform/hid/hid_client.h"
+#include "tests/support/hidraw_testing.h"
 
 namespace corvel::hid::sim {
 namespace {

@@ -1,8 +1,8 @@
 // Runs the conformance suite against the simulated backend, with hidraw
 // switched off so that only the rig's devices are listed.
-#include "platform/hid/hidraw/hidraw_testing.h"
 #include "platform/hid/sim/sim_device.h"
 #include "tests/platform/hid/hid_rig.h"
+#include "tests/support/hidraw_testing.h"
 
 namespace corvel::hid::conformance {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/hid/hidraw/hidraw_testing.h"
+#include "tests/support/hidraw_testing.h"
 
 namespace corvel::hid::testing {
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/ui/afxwin.h"
-#include "platform/ui/ui_testing.h"
+#include "tests/support/ui_testing.h"
 
 namespace {
 

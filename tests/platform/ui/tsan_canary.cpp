@@ -12,7 +12,7 @@
 
 #include "platform/ui/afxwin.h"
 #include "platform/ui/internal/app_setup.h"
-#include "platform/ui/ui_testing.h"
+#include "tests/support/ui_testing.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/win32/afx_thread_testing.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/synch.h"
 #include "platform/win32/win32_error.h"
+#include "tests/support/afx_thread_testing.h"
 
 namespace {
 

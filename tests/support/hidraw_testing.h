@@ -1,6 +1,5 @@
-// Test-only control of the hidraw backend: where it looks for sysfs and the
-// device nodes, or whether it looks at all (so that tests of the simulated
-// backend see only simulated devices).
+// Where tests point the hidraw backend: a sysfs tree of their own, or
+// nowhere, so that only simulated devices are seen.
 #pragma once
 
 #include <string>

@@ -1,49 +1,54 @@
-#include "platform/ui/ui_testing.h"
+#include "tests/support/ui_testing.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QThread>
-#include <atomic>
 
-#include "platform/ui/internal/modal_hook.h"
 #include "platform/ui/internal/window_record.h"
 
-namespace corvel::ui {
+namespace corvel::ui::testing {
 
-extern std::atomic<long> g_queuedTimerCalls;
+void SetMessageBoxHook(MessageBoxHook hook) { SetMessageBoxHandler(std::move(hook)); }
 
-namespace {
-std::function<void(CDialog&)> g_modalHook;  // UI thread
+MessageBoxRecorder::MessageBoxRecorder() {
+  SetMessageBoxHook([this](const MessageBoxCall& call) {
+    std::lock_guard lock(m_lock);
+    m_calls.push_back(call);
+    return IDOK;
+  });
 }
 
-bool ModalHookInstalled() { return static_cast<bool>(g_modalHook); }
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHook({}); }
 
-void RunModalHook(CDialog& dlg) {
-  auto hook = g_modalHook;  // a copy: the hook may replace itself
-  if (hook) hook(dlg);
+std::vector<MessageBoxCall> MessageBoxRecorder::Calls() const {
+  std::lock_guard lock(m_lock);
+  return m_calls;
 }
 
-namespace testing {
+std::vector<CString> MessageBoxRecorder::Texts() const {
+  std::vector<CString> texts;
+  for (const auto& c : Calls()) texts.push_back(c.text);
+  return texts;
+}
 
 ScopedModalHook::ScopedModalHook(std::function<void(CDialog&)> hook) {
-  g_modalHook = std::move(hook);
+  SetModalObserver(std::move(hook));
 }
-ScopedModalHook::~ScopedModalHook() { g_modalHook = nullptr; }
+ScopedModalHook::~ScopedModalHook() { SetModalObserver(nullptr); }
 
 INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& body,
                  const std::function<void(CDialog&)>& other) {
-  auto saved = g_modalHook;
-  g_modalHook = [&](CDialog& d) {
+  auto saved = SetModalObserver([&](CDialog& d) {
     if (&d != &dlg) {
       if (other) other(d);
       return;
     }
     body(d);
     if (d.m_hWnd && d.IsWindowVisible()) d.EndDialog(IDABORT);
-  };
+  });
   INT_PTR result = dlg.DoModal();
-  g_modalHook = saved;
+  SetModalObserver(std::move(saved));
   return result;
 }
 
@@ -52,15 +57,13 @@ QWidget* WidgetFromHandle(HWND hWnd) {
   return rec ? rec->widget.data() : nullptr;
 }
 
-QMenu* MenuFromHandle(HMENU hMenu) { return MenuWidget(hMenu); }
-
 QMenu* ShownSystemMenu(HWND hWnd) {
   auto rec = FindWindowRecord(hWnd);
   if (!rec || !rec->sysMenu || !rec->sysMenu->menu) return nullptr;
   return rec->sysMenu->menu->isVisible() ? rec->sysMenu->menu.data() : nullptr;
 }
 
-long QueuedTimerCallCount() { return g_queuedTimerCalls.load(); }
+long QueuedTimerCallCount() { return QueuedTimerHandOvers(); }
 
 bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
@@ -80,5 +83,4 @@ void ProcessEventsFor(int ms) {
   }
 }
 
-}  // namespace testing
-}  // namespace corvel::ui
+}  // namespace corvel::ui::testing

@@ -1,6 +1,6 @@
-// Test seams of the dialog framework. Tests see and answer message boxes,
-// take over modal dialogs once they are shown, and reach the Qt widgets
-// behind handles. Nothing here is used by the program.
+// What tests and benchmarks need of the dialog framework: they see and
+// answer message boxes, take over modal dialogs once they are shown, and
+// reach the Qt widgets behind handles. Linked by tests and benchmarks only.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/cdialog.h"
+#include "platform/ui/ui_hooks.h"
 #include "platform/ui/win_types.h"
 #include "platform/win32/cstring.h"
 
@@ -16,16 +17,11 @@ class QMenu;
 
 namespace corvel::ui::testing {
 
-struct MessageBoxCall {
-  HWND hWndOwner;  // nullptr for a box without owner
-  CString caption;
-  CString text;
-  UINT nType;
-};
+using corvel::ui::MessageBoxCall;
 
 // While set, every message box goes to the hook instead of the screen; the
 // hook's result is the box's answer. An empty function restores real boxes.
-using MessageBoxHook = std::function<int(const MessageBoxCall&)>;
+using MessageBoxHook = MessageBoxHandler;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 // Records every box shown while it lives and answers IDOK.
@@ -63,8 +59,6 @@ INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& body,
 
 // The widget behind a window handle, nullptr when there is none.
 QWidget* WidgetFromHandle(HWND hWnd);
-// The menu behind a menu handle, nullptr when there is none.
-QMenu* MenuFromHandle(HMENU hMenu);
 // The window's system menu as a popup, when it is showing; else nullptr.
 QMenu* ShownSystemMenu(HWND hWnd);
 
