@@ -43,6 +43,11 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
   m_droppedSinceDrain = 0;
 }
 
+bool ReceiveQueue::IsEmpty() const {
+  std::lock_guard lock(m_lock);
+  return m_size == 0;
+}
+
 unsigned long long ReceiveQueue::TotalDropped() const {
   std::lock_guard lock(m_lock);
   return m_totalDropped;

@@ -44,6 +44,7 @@ class ReceiveQueue {
   void Drain(ReceivedBatch& batch);
 
   std::size_t capacity() const { return m_capacity; }
+  bool IsEmpty() const;
   // Reports dropped at the limit over the queue's whole life.
   unsigned long long TotalDropped() const;
   // The most reports ever queued at once; for the benchmark's sizing figure.

@@ -30,6 +30,9 @@ UINT ReadThreadProc(LPVOID pParam) {
   c.ovRead.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HANDLE waitSet[2] = {c.ovRead.hEvent, c.hStopEvent};
   bool bReadPending = false;
+  // Reports an earlier reader left undrained would get no notice of their
+  // own: the next push finds the queue not empty.
+  if (!c.RecvQueue.IsEmpty()) pListener->OnReportQueued();
 
   for (;;) {
     ResetEvent(c.ovRead.hEvent);

@@ -7,7 +7,8 @@
 // Told by the reader thread, on that thread, when it has put a report into
 // an empty g_DeviceConnection.RecvQueue; the reports that follow until the
 // next drain are not told again, so the drain must take them all (Drain
-// does). Must not block: the next read waits.
+// does). Also told once at the start when the queue holds reports already.
+// Must not block: the next read waits.
 class ReportArrivalListener {
  public:
   virtual void OnReportQueued() = 0;
