@@ -1,9 +1,12 @@
 // In the kernel guest: the gadget sends input reports as fast as it can for a
 // fixed time into one reader of its hidraw node, in turns:
 //   (a) a bare blocking read() loop on the node;
+//   (a') one poll() on the node and two eventfds, then read(): the least a
+//        reader that can also be stopped must do per report;
 //   (b) the program's reader path: the device found by the shipped search,
 //       read by the shipped reader thread into the connection's receive
-//       queue, drained every millisecond as the display's timer would.
+//       queue, drained every 10 ms as the display's timer 1 is (the
+//       system's minimum timer period).
 // Each turn ends with one marked report sent after the flood has gone quiet.
 // Prints, for each turn, reports sent and received, the loss (reports missing
 // from the sequence: hidraw keeps 63 per reader and drops the newest when the
@@ -11,6 +14,8 @@
 // the medians of the interleaved turns and their ratio.
 //   kernel_read_bench [SECONDS [TURNS]]   uses the case's first gadget (unnumbered)
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,20 +79,26 @@ uint32_t Flood(int dev, const kgadget::GuestGadget& g, double seconds) {
   return sent;
 }
 
-// (a) Opened before the flood: reports sent during an open are lost.
-Tally BareReadLoop(int dev, const kgadget::GuestGadget& g, double seconds) {
+// (a), or (a') withPoll. Opened before the flood: reports sent during an
+// open are lost.
+Tally BareReadLoop(int dev, const kgadget::GuestGadget& g, double seconds, bool withPoll) {
   Tally t;
-  const int host = open(g.hidraw.c_str(), O_RDONLY | O_CLOEXEC);  // blocking reads
+  const int host = open(g.hidraw.c_str(), O_RDONLY | O_CLOEXEC | (withPoll ? O_NONBLOCK : 0));
   if (host < 0) return t;
   std::thread reader([&] {
     uint8_t buf[256];
+    const int readEvent = eventfd(0, EFD_CLOEXEC), stopEvent = eventfd(0, EFD_CLOEXEC);
     for (;;) {
+      pollfd fds[3] = {{host, POLLIN, 0}, {readEvent, POLLIN, 0}, {stopEvent, POLLIN, 0}};
+      if (withPoll && poll(fds, 3, -1) < 0) break;
       if (read(host, buf, sizeof buf) <= 0) break;
       uint32_t seq;
       std::memcpy(&seq, buf, 4);
       if (!t.Saw(seq)) break;
     }
     t.readerCpu = bench::ThreadCpuSeconds(bench::CurrentThreadId());
+    close(readEvent);
+    close(stopEvent);
   });
   t.sent = Flood(dev, g, seconds);
   reader.join();
@@ -120,7 +131,7 @@ bool ReaderPath(int dev, const kgadget::GuestGadget& g, double seconds, Tally* o
   std::thread device([&] { t.sent = Flood(dev, g, seconds); });
   ReceivedBatch batch;
   for (bool last = false; !last;) {
-    std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(10ms);
     queue.Drain(batch);
     for (const ReceivedReport& r : batch.reports) {
       uint32_t seq;
@@ -166,11 +177,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kernel_read_bench: open: %s\n", std::strerror(errno));
     return 2;
   }
-  std::vector<double> bareUs, pathUs, bareShare, pathShare;
+  std::vector<double> bareUs, pollUs, pathUs, bareShare, pathShare;
   for (int i = 0; i < turns; ++i) {
     std::printf("turn %d of %d\n", i + 1, turns);
-    const Tally bare = BareReadLoop(dev, g, seconds);
+    const Tally bare = BareReadLoop(dev, g, seconds, false);
     PrintTurn("bare read() loop", g, seconds, bare);
+    const Tally polled = BareReadLoop(dev, g, seconds, true);
+    PrintTurn("poll(3 fds)+read() loop", g, seconds, polled);
+    pollUs.push_back(polled.UsPerReport());
     Tally path;
     if (!ReaderPath(dev, g, seconds, &path)) return 2;
     PrintTurn("reader path", g, seconds, path);
@@ -185,6 +199,9 @@ int main(int argc, char** argv) {
       "hidraw read() loop (bare, blocking): %.1f us of reader CPU per report, received %.3f%% "
       "of the reports sent (median of %d turns)\n",
       Median(bareUs), 100 * Median(bareShare), turns);
+  std::printf(
+      "poll()+read() loop (node and two eventfds): %.1f us per report, %.2fx the bare loop\n",
+      Median(pollUs), Median(pollUs) / Median(bareUs));
   std::printf(
       "reader path (shipped search and reader thread): %.1f us per report, %.2fx the bare loop "
       "(goal <= 1.2x), received %.3f%% of the reports sent; queue (capacity %zu) dropped %llu, "

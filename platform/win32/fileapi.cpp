@@ -12,9 +12,13 @@ using namespace corvel::win32;
 namespace {
 
 std::shared_ptr<FileObject> ReferenceFile(HANDLE h) {
-  auto file = ReferenceHandleAs<FileObject>(h);
-  if (!file) SetLastError(ERROR_INVALID_HANDLE);
-  return file;
+  std::shared_ptr<KernelObject> object = ReferenceHandle(h);
+  FileObject* file = object ? object->AsFile() : nullptr;
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return std::shared_ptr<FileObject>(std::move(object), file);
 }
 
 enum class Direction { kRead, kWrite };

@@ -27,9 +27,7 @@ void PendingIo::Complete(DWORD status, DWORD bytes) {
   m_ov->Internal = status;
   m_ov->InternalHigh = bytes;
   m_ov = nullptr;
-  Signal* signal = m_event->WaitSignal();
-  signal->ClearDriver();
-  signal->Set();  // after the fields: the waiters rely on it
+  m_event->WaitSignal()->SetClearingDriver();  // after the fields: the waiters rely on it
   m_event.reset();
 }
 

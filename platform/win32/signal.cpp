@@ -17,9 +17,16 @@ Signal::Signal(Polling polling)
 Signal::~Signal() { ::close(m_fd); }
 
 void Signal::Set() {
+  if (m_set.load(std::memory_order_acquire)) return;  // nothing left to do: see SetLocked
   std::lock_guard lock(m_mutex);
-  m_set = true;
-  if (m_fdSet || (m_polling == Polling::kWhileWaited && m_pollers == 0)) return;
+  SetLocked();
+}
+
+void Signal::SetLocked() {
+  m_set.store(true, std::memory_order_release);
+  // Once set, BeginPoll registers no poller: a poller that needs the eventfd
+  // registered before this point, and finds it written here.
+  if (m_fdSet || (m_polling == Polling::kWhileWaited && m_pollers.load() == 0)) return;
   const std::uint64_t one = 1;
   // Cannot fail: the counter is 0 here, and a non-blocking eventfd only
   // refuses a write that would overflow it.
@@ -27,41 +34,35 @@ void Signal::Set() {
   m_fdSet = true;
 }
 
-void Signal::Reset() {
+void Signal::SetClearingDriver() {
   std::lock_guard lock(m_mutex);
-  m_set = false;
+  m_driver.reset();
+  SetLocked();
+}
+
+void Signal::Reset() {
+  if (!m_set.load(std::memory_order_acquire)) return;  // and so no eventfd to read either
+  std::lock_guard lock(m_mutex);
+  m_set.store(false, std::memory_order_release);
   if (!m_fdSet) return;
   std::uint64_t value = 0;
   [[maybe_unused]] ssize_t n = ::read(m_fd, &value, sizeof value);
   m_fdSet = false;
 }
 
-bool Signal::IsSet() const {
-  std::lock_guard lock(m_mutex);
-  return m_set;
-}
-
 bool Signal::BeginPoll(std::shared_ptr<WaitDriver>* driver) {
   std::lock_guard lock(m_mutex);
-  if (m_set) return true;
+  if (m_set.load(std::memory_order_relaxed)) return true;
   ++m_pollers;
   *driver = m_driver.lock();
   return false;
 }
 
-void Signal::EndPoll() {
-  std::lock_guard lock(m_mutex);
-  --m_pollers;
-}
+void Signal::EndPoll() { --m_pollers; }
 
 void Signal::SetDriver(std::weak_ptr<WaitDriver> driver) {
   std::lock_guard lock(m_mutex);
   m_driver = std::move(driver);
-}
-
-void Signal::ClearDriver() {
-  std::lock_guard lock(m_mutex);
-  m_driver.reset();
 }
 
 }  // namespace corvel::win32

@@ -2,6 +2,7 @@
 // block of every waitable kernel object (events, thread ends, transfers).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -37,9 +38,11 @@ class Signal {
   // Set and Reset are idempotent; the eventfd counter is kept at 0 or 1.
   void Set();
   void Reset();
-  // Takes the lock, so a thread that sees the signal set also sees every
+  // Set and clear the driver in one step: how a carried-out transfer ends.
+  void SetClearingDriver();
+  // An acquire load, so a thread that sees the signal set also sees every
   // write the setter made before Set (the waits rely on this).
-  bool IsSet() const;
+  bool IsSet() const { return m_set.load(std::memory_order_acquire); }
   int PollFd() const { return m_fd; }
 
   // For a thread about to poll PollFd(): true when the signal is set already
@@ -52,14 +55,19 @@ class Signal {
   // The transfer behind the signal while one runs that its waiters carry out
   // (see WaitDriver). The signal holds no ownership.
   void SetDriver(std::weak_ptr<WaitDriver> driver);
-  void ClearDriver();
 
  private:
+  void SetLocked();
+
   const Polling m_polling;
-  mutable std::mutex m_mutex;
-  bool m_set = false;
+  std::mutex m_mutex;
+  // Written under m_mutex; read without it on the fast paths. m_fdSet
+  // implies m_set.
+  std::atomic<bool> m_set{false};
   bool m_fdSet = false;  // the eventfd counter is 1
-  int m_pollers = 0;
+  // Raised under m_mutex (BeginPoll), lowered without it: a Set that still
+  // sees a poller that has left only writes the eventfd needlessly.
+  std::atomic<int> m_pollers{0};
   std::weak_ptr<WaitDriver> m_driver;
   int m_fd = -1;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/win32/kernel_object.h"
@@ -29,9 +30,13 @@ class EventObject final : public KernelObject {
 };
 
 std::shared_ptr<EventObject> ReferenceEvent(HANDLE h) {
-  auto event = ReferenceHandleAs<EventObject>(h);
-  if (!event) SetLastError(ERROR_INVALID_HANDLE);
-  return event;
+  std::shared_ptr<KernelObject> object = ReferenceHandle(h);
+  // EventObject is final: an exact type test, cheaper than a dynamic_cast.
+  if (!object || typeid(*object) != typeid(EventObject)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return std::static_pointer_cast<EventObject>(std::move(object));
 }
 
 }  // namespace

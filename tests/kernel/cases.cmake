@@ -31,7 +31,7 @@ corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
   ARGS --gtest_filter=KernelHidAccess.* GADGETS unnum8 echo8:0666 USER nobody)
 
 # The benchmark: figures only, it fails only when it cannot run.
-corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unnum8)
+corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 3 GADGETS unnum8)
 
 # Qt Widgets on the offscreen platform in the guest, and its start-up time.
 corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
