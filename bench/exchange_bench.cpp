@@ -216,8 +216,19 @@ int main(int argc, char** argv) {
       const std::vector<long> beforeOpen = bench::ThreadIds();
       Click(dlg, IDC_OPEN_DEVICE);
       const long readerThread = bench::NewThread(beforeOpen);
-      for (const double rate : {1000.0, 8000.0, 24000.0}) {
-        Click(dlg, IDC_CLEAR_RECEIVE);
+      // With the deep queue a last row goes on without clearing, into the
+      // area at or near its line limit: its RSS beside the row before shows
+      // whether memory stays flat there.
+      const bool deep = deviceQueue != corvel::hid::sim::kInputQueueLimit;
+      int row = 0;
+      for (const double rate : {1000.0, 8000.0, 24000.0, deep ? 24000.0 : 0.0}) {
+        if (rate == 0) continue;
+        if (++row == 4) {
+          std::printf("        again, not cleared: %d lines in the area, limit %d\n",
+                      g_DeviceConnection.nRecvCount, kMaxReceiveLines);
+        } else {
+          Click(dlg, IDC_CLEAR_RECEIVE);
+        }
         stats = RunStats{};
         const std::uint64_t count = static_cast<std::uint64_t>(rate) * seconds;
         const std::uint64_t droppedBefore = device->DroppedInputReports();
