@@ -4,7 +4,7 @@
 // built by hand with the same controls, style and font. Both are this binary,
 // started afresh each time and interleaved; prints the medians and the ratio.
 //
-//   startup_bench [repetitions, default 15]
+//   startup_bench [repetitions, default 21]
 // Runs on QT_QPA_PLATFORM as set, offscreen when unset.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(kind, "minimal") == 0) return MinimalDialog(argc, argv);
     return AfxWinMain(argc, argv);  // the shipped start-up: theApp and its dialog
   }
-  const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!std::getenv("XDG_RUNTIME_DIR")) {
     static char dir[] = "/tmp/corvel-startup-XXXXXX";
