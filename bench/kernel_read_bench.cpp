@@ -8,6 +8,8 @@
 //       queue, drained every 10 ms as the display's timer 1 is (the
 //       system's minimum timer period).
 // Each turn ends with one marked report sent after the flood has gone quiet.
+// Reader CPU is the process's CPU less that of the flood's and the drain's
+// threads, so that work a platform hands to threads of its own counts too.
 // Prints, for each turn, reports sent and received, the loss (reports missing
 // from the sequence: hidraw keeps 63 per reader and drops the newest when the
 // reader falls behind) and the reader thread's CPU per report received; then
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +41,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);  // every thread, ended ones included
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ThisThreadCpuSeconds() { return bench::ThreadCpuSeconds(bench::CurrentThreadId()); }
+
 constexpr uint32_t kLast = 0xFFFFFFFF;  // the marked report that ends a turn
 constexpr auto kQuiet = 200ms;          // after the flood, before the marked report
 
@@ -47,7 +58,9 @@ struct Tally {
   uint32_t missing = 0;  // sequence numbers never seen
   uint32_t gaps = 0;
   uint32_t next = 0;
-  double readerCpu = 0;  // seconds, up to the marked report
+  // Seconds of CPU of every thread but the device's and the drain's, up to
+  // the marked report: the reader and any thread the platform reads with.
+  double readerCpu = 0;
   // False for the marked report.
   bool Saw(uint32_t seq) {
     if (seq == kLast) return false;
@@ -96,12 +109,14 @@ Tally BareReadLoop(int dev, const kgadget::GuestGadget& g, double seconds, bool 
       std::memcpy(&seq, buf, 4);
       if (!t.Saw(seq)) break;
     }
-    t.readerCpu = bench::ThreadCpuSeconds(bench::CurrentThreadId());
     close(readEvent);
     close(stopEvent);
   });
-  t.sent = Flood(dev, g, seconds);
+  const double process0 = ProcessCpuSeconds(), flood0 = ThisThreadCpuSeconds();
+  t.sent = Flood(dev, g, seconds);  // on this thread
+  const double flood = ThisThreadCpuSeconds() - flood0;
   reader.join();
+  t.readerCpu = ProcessCpuSeconds() - process0 - flood;
   close(host);
   return t;
 }
@@ -125,10 +140,14 @@ bool ReaderPath(int dev, const kgadget::GuestGadget& g, double seconds, Tally* o
   Tally& t = *out;
   ReceiveQueue& queue = g_DeviceConnection.RecvQueue;
   IgnoreArrivals arrivals;
-  const std::vector<long> before = bench::ThreadIds();
   corvel::device_testing::ReaderThread reader(arrivals);
-  const long readerThread = bench::NewThread(before);
-  std::thread device([&] { t.sent = Flood(dev, g, seconds); });
+  const double process0 = ProcessCpuSeconds(), drain0 = ThisThreadCpuSeconds();
+  double flood = 0;
+  std::thread device([&] {
+    const double flood0 = ThisThreadCpuSeconds();
+    t.sent = Flood(dev, g, seconds);
+    flood = ThisThreadCpuSeconds() - flood0;
+  });
   ReceivedBatch batch;
   for (bool last = false; !last;) {
     std::this_thread::sleep_for(10ms);
@@ -139,11 +158,12 @@ bool ReaderPath(int dev, const kgadget::GuestGadget& g, double seconds, Tally* o
       last = !t.Saw(seq) || last;
     }
   }
-  t.readerCpu = bench::ThreadCpuSeconds(readerThread);
+  const double others = ProcessCpuSeconds() - process0 - (ThisThreadCpuSeconds() - drain0);
   device.join();
+  t.readerCpu = others - flood;
   reader.Stop();
   corvel::device_testing::CloseDeviceHandles();
-  return readerThread != -1;
+  return true;
 }
 
 void PrintTurn(const char* what, const kgadget::GuestGadget& g, double seconds, const Tally& t) {
