@@ -1,15 +1,20 @@
 # make run   builds and starts the tool (with the simulated device)
 # make test  builds and runs every test: normal, ASan+UBSan and TSan builds
 # make bench builds and runs the benchmarks
+# make fuzz  builds the libFuzzer targets with clang and runs each for
+#            FUZZ_SECONDS (30; e.g. make fuzz FUZZ_SECONDS=600)
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-svg-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
-            desktop-file-utils dpkg-dev file clang-format
+            desktop-file-utils dpkg-dev file clang-format udev libudev-dev
+# Only make fuzz needs clang and its runtime (libFuzzer, the sanitizers).
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 
 
-.PHONY: deps build run test bench package clean
+.PHONY: deps build run test bench fuzz package clean
 
 deps:
 	@tools/install-deps.sh $(PACKAGES)
@@ -32,9 +37,18 @@ bench: build
 	build/bench/exchange_bench
 	build/bench/startup_bench
 	tools/kernel-bench.sh build
+	build/bench/failure_bench
+
+fuzz:
+	@tools/install-deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCORVEL_FUZZ=ON -DCORVEL_SANITIZE=address,undefined \
+	  -DCORVEL_KERNEL_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	tools/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz
 
 package: build
 	cd build && cpack

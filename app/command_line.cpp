@@ -2,12 +2,37 @@
 
 #include <string_view>
 
+#include "codec/hex_codec.h"
+
+namespace {
+
+// The dialog's own rule for an identifier field: exactly four hex digits.
+bool ParseIdentifier(const char* text, std::uint16_t* value) {
+  const CString field = CString::FromUtf8(text);
+  if (field.GetLength() != 4 || FindFirstNonHexDigit(field) != -1) return false;
+  *value = static_cast<std::uint16_t>(HexStringToWord(field));
+  return true;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
-  bool help = false, version = false, list = false;
+  bool help = false, version = false, list = false, rule = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--udev-rule") {
+      if (i + 2 >= argc || !ParseIdentifier(argv[i + 1], &result.ruleVendorId) ||
+          !ParseIdentifier(argv[i + 2], &result.ruleProductId)) {
+        result.action = CommandLine::Action::kError;
+        result.error = "--udev-rule needs a vendor ID and a product ID, four hex digits each";
+        return result;
+      }
+      rule = true;
+      i += 2;
+    } else if (arg == "--install") {
+      result.installRule = true;
+    } else if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "--version") {
       version = true;
@@ -22,10 +47,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return result;
     }
   }
+  if (result.installRule && !rule) {
+    result.action = CommandLine::Action::kError;
+    result.error = "--install goes with --udev-rule VID PID";
+    return result;
+  }
   if (help) {
     result.action = CommandLine::Action::kHelp;
   } else if (version) {
     result.action = CommandLine::Action::kVersion;
+  } else if (rule) {
+    result.action = CommandLine::Action::kUdevRule;
   } else if (list) {
     result.action = CommandLine::Action::kListDevices;
   }
@@ -34,6 +66,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 std::string UsageText() {
   return "Usage: corvel [--simulate] [--list]\n"
+         "       corvel --udev-rule VID PID [--install]\n"
          "       corvel --help | --version\n"
          "\n"
          "USB HID test tool: opens the HID device whose vendor ID, product ID and\n"
@@ -46,8 +79,15 @@ std::string UsageText() {
          "  --list       print the present HID interfaces and exit: node, UID, PID,\n"
          "               PVN (as typed in the dialog), bus, whether this user may\n"
          "               open it, product name; with --simulate the simulated one too\n"
+         "  --udev-rule VID PID\n"
+         "               print a udev rule that lets the user at the seat open the\n"
+         "               HID interfaces of this one device (VID and PID as typed in\n"
+         "               the dialog), and where it goes\n"
+         "  --install    with --udev-rule, as root: install that rule after asking,\n"
+         "               and have udev apply it\n"
          "  --version    print the version and exit\n"
          "  --help, -h   print this text and exit\n"
          "\n"
-         "Exit codes: 0 done, 1 no display for the dialog, 2 bad command line.\n";
+         "Exit codes: 0 done, 1 no display for the dialog or the rule not installed,\n"
+         "2 bad command line.\n";
 }

@@ -3,17 +3,24 @@
 // the program is the dialog and nothing else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct CommandLine {
-  enum class Action { kRunDialog, kListDevices, kHelp, kVersion, kError };
+  enum class Action { kRunDialog, kListDevices, kUdevRule, kHelp, kVersion, kError };
   Action action = Action::kRunDialog;
   bool simulate = false;  // --simulate: add the simulated echo device first
-  std::string error;      // kError: what was wrong, for the user
+  // --udev-rule VID PID [--install]: four hex digits each, as in the dialog.
+  std::uint16_t ruleVendorId = 0;
+  std::uint16_t ruleProductId = 0;
+  bool installRule = false;
+  std::string error;  // kError: what was wrong, for the user
 };
 
 // Any argument that is not an option below is an error (kError), whatever
-// else is given; otherwise --help wins over --version, which wins over --list.
+// else is given, and so is --udev-rule without two identifiers of four hex
+// digits or --install without --udev-rule; otherwise --help wins over
+// --version, which wins over --udev-rule, which wins over --list.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The --help text, ending with a line break.

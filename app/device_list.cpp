@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "codec/device_string.h"
 #include "platform/win32/win32_error.h"
 
 using corvel::hid::HidInterfaceInfo;
@@ -53,7 +54,7 @@ std::string FormatDeviceList(const std::vector<HidInterfaceInfo>& interfaces) {
   for (const auto& i : interfaces) {
     rows.push_back({i.path, Hex4(i.identityKnown, i.vendorId), Hex4(i.identityKnown, i.productId),
                     Hex4(i.identityKnown, i.versionNumber), i.bus.empty() ? "?" : i.bus,
-                    DescribeOpenCheck(i), i.productName});
+                    DescribeOpenCheck(i), EscapeDeviceString(i.productName)});
   }
   std::size_t nodeWidth = 0, busWidth = 0, openWidth = 0;
   for (const Row& r : rows) {
@@ -78,8 +79,21 @@ std::string FormatDeviceList(const std::vector<HidInterfaceInfo>& interfaces) {
          std::to_string(count(OpenCheck::kOpens)) + " this user may open.\n";
   if (count(OpenCheck::kPermissionDenied) > 0) {
     out +=
-        "permission denied: the device node is not open to this user. Install the udev\n"
-        "  rule 70-corvel-hidraw.rules (README, \"Permissions\") and replug the device.\n";
+        "permission denied: the device node is not open to this user. corvel's udev rule\n"
+        "  opens only vendor-defined devices; to open one of these, install a rule for\n"
+        "  that device alone (README, \"Permissions\"):\n";
+    std::vector<std::string> commands;
+    for (const auto& i : interfaces) {
+      if (i.open != OpenCheck::kPermissionDenied) continue;
+      const std::string command = i.identityKnown
+                                      ? "sudo corvel --udev-rule " + Hex4(true, i.vendorId) + " " +
+                                            Hex4(true, i.productId) + " --install"
+                                      : "sudo corvel --udev-rule VID PID --install";
+      if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
+        commands.push_back(command);
+      }
+    }
+    for (const auto& c : commands) out += "    " + c + "\n";
   }
   if (count(OpenCheck::kBusy) > 0) {
     out += "busy: another handle holds the device; close the other program first.\n";

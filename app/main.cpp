@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/device_list.h"
 #include "app/simulated_device.h"
+#include "app/udev_rule.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/resource.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     case CommandLine::Action::kVersion:
       PrintVersion();
       return 0;
+    case CommandLine::Action::kUdevRule:
+      return RunUdevRuleCommand(cmd.ruleVendorId, cmd.ruleProductId, cmd.installRule,
+                                UdevRuleTarget{}, stdin, stdout, stderr);
     case CommandLine::Action::kListDevices:
     case CommandLine::Action::kRunDialog:
       break;

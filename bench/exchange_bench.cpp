@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/thread_cpu.h"
+#include "bench/ui_heartbeat.h"
 #include "device/device_connection.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/ui/internal/app_setup.h"
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<SimDevice> device;
   uitest::RunModal(dlg, [&](CDialog&) {
     dlg.WatchReceivePaints();
+    UiHeartbeat heartbeat;
     // First with the kernel's 64 unread reports per reader, then with a deep
     // device queue, which takes the scheduling of the reader thread out of
     // the figures and leaves the road alone.
@@ -224,8 +226,9 @@ int main(int argc, char** argv) {
       for (const double rate : {1000.0, 8000.0, 24000.0, deep ? 24000.0 : 0.0}) {
         if (rate == 0) continue;
         if (++row == 4) {
-          std::printf("        again, not cleared: %d lines in the area, limit %d\n",
-                      g_DeviceConnection.nRecvCount, kMaxReceiveLines);
+          std::printf("        again, not cleared: %llu lines in the area, limit %d\n",
+                      static_cast<unsigned long long>(g_DeviceConnection.nRecvCount),
+                      kMaxReceiveLines);
         } else {
           Click(dlg, IDC_CLEAR_RECEIVE);
         }
@@ -236,6 +239,7 @@ int main(int argc, char** argv) {
         const double readerBefore = bench::ThreadCpuSeconds(readerThread);
         const double uiBefore = bench::ThreadCpuSeconds(uiThread);
         const auto start = steady_clock::now();
+        heartbeat.Reset();
         device->StartEmitting(rate, count);
         // Until every report is painted, or 5 s past the end of the stream.
         RunEventLoopUntil(
@@ -244,6 +248,7 @@ int main(int argc, char** argv) {
                                               steady_clock::now() - start > seconds * 1s + 5s);
             },
             (seconds + 10) * 1000);
+        const double uiGapMs = heartbeat.LongestGapMs();
         const double wall = duration<double>(steady_clock::now() - start).count();
         const double reader = bench::ThreadCpuSeconds(readerThread) - readerBefore;
         const double ui = bench::ThreadCpuSeconds(uiThread) - uiBefore;
@@ -272,6 +277,8 @@ int main(int argc, char** argv) {
             bench::PeakRssKb() / 1024.0);
         std::printf("        longest pause of the emitter between two reports: %.0f us\n",
                     stats.maxEmitGapNs / 1e3);
+        std::printf("         longest gap of the UI thread's %d ms heartbeat: %.1f ms\n",
+                    UiHeartbeat::kPeriodMs, uiGapMs);
         if (stats.outOfOrder != 0 || stats.lostLines != 0)
           std::printf("        out of order: %llu, told lost: %llu\n",
                       static_cast<unsigned long long>(stats.outOfOrder),

@@ -38,6 +38,7 @@ class LatencyTally final : public ReportArrivalListener {
  public:
   explicit LatencyTally(std::size_t expected) { m_latencies.reserve(expected + 16); }
 
+  void OnDeviceRemoved() override {}
   void OnReportQueued() override {
     g_DeviceConnection.RecvQueue.Drain(m_batch);
     for (const ReceivedReport& report : m_batch.reports) {
@@ -101,6 +102,7 @@ void RunIdle(const char* what, HANDLE file, double seconds) {
   class NoArrivals final : public ReportArrivalListener {
    public:
     void OnReportQueued() override {}
+    void OnDeviceRemoved() override {}
   } arrivals;
   g_DeviceConnection.hRead = file;
   corvel::device_testing::ReaderThread reader(arrivals);

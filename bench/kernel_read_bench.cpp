@@ -126,6 +126,7 @@ Tally BareReadLoop(int dev, const kgadget::GuestGadget& g, double seconds, bool 
 class IgnoreArrivals final : public ReportArrivalListener {
  public:
   void OnReportQueued() override {}
+  void OnDeviceRemoved() override {}
 };
 
 // (b) Found and opened as the program finds it: the shipped search, by the

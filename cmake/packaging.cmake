@@ -17,10 +17,12 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/res/icons/corvel.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# udev reads rules from /usr/lib/udev/rules.d, whatever the prefix; under
-# another prefix the rule lands beside the rest and must be copied by hand.
+# udev reads rules from /usr/lib/udev/rules.d and finds a rule's PROGRAM
+# without a path in /usr/lib/udev, whatever the prefix; under another prefix
+# both land beside the rest and must be copied by hand.
 install(FILES ${PROJECT_SOURCE_DIR}/res/linux/70-corvel-hidraw.rules
         DESTINATION lib/udev/rules.d)
+install(TARGETS corvel-vendor-hid RUNTIME DESTINATION lib/udev)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvel)
@@ -33,7 +35,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # CJK font the dialogs are laid out with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/res/linux/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/res/linux/debian/postinst
+                                      ${PROJECT_SOURCE_DIR}/res/linux/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

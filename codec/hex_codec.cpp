@@ -63,3 +63,30 @@ int FindFirstNonHexDigit(const CString& str) {
     if (HexDigitValue(str.GetAt(i)) < 0) return i;
   return -1;
 }
+
+int FindFirstWideCharacter(const CString& str) {
+  for (int i = 0; i < str.GetLength(); ++i)
+    if (str.GetAt(i) > 0xFF) return i;
+  return -1;
+}
+
+namespace {
+
+bool StartsPair(const CString& str, int index) {
+  const WCHAR hi = str.GetAt(index);
+  if (hi < 0xD800 || hi > 0xDBFF || index + 1 >= str.GetLength()) return false;
+  const WCHAR lo = str.GetAt(index + 1);
+  return lo >= 0xDC00 && lo <= 0xDFFF;
+}
+
+}  // namespace
+
+unsigned CodePointAt(const CString& str, int index) {
+  if (!StartsPair(str, index)) return str.GetAt(index);
+  return 0x10000 + ((unsigned{str.GetAt(index)} - 0xD800) << 10) +
+         (unsigned{str.GetAt(index + 1)} - 0xDC00);
+}
+
+CString CharacterAt(const CString& str, int index) {
+  return str.Mid(index, StartsPair(str, index) ? 2 : 1);
+}

@@ -14,8 +14,19 @@ int HexStringToWord(const CString& str);
 BOOL HexStringToBytes(CString str, BYTE* out);
 
 // One byte per UTF-16 code unit, its low 8 bits. Returns the count written,
-// which is the text's length; the caller sizes `out` for it.
+// which is the text's length; the caller sizes `out` for it. Exact only for
+// text without a character above U+00FF (FindFirstWideCharacter is -1).
 int PlainStringToBytes(const CString& str, BYTE* out);
+
+// The index of the first code unit above U+00FF, which one byte cannot
+// carry, or -1.
+int FindFirstWideCharacter(const CString& str);
+
+// The character starting at index: a surrogate pair as one code point, a
+// lone surrogate as itself. 0 <= index < GetLength().
+unsigned CodePointAt(const CString& str, int index);
+// That character as text (two code units for a pair).
+CString CharacterAt(const CString& str, int index);
 
 // Received bytes as display text: two lowercase hex digits per byte, or in
 // plain mode one character per byte, where bytes 0x20-0x7E show as

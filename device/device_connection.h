@@ -5,33 +5,51 @@
 
 #include <atomic>
 #include <cstddef>
+#include <vector>
 
 #include "device/receive_queue.h"
 #include "platform/win32/afx_thread.h"
+#include "platform/win32/cstring.h"
 #include "platform/win32/windows_types.h"
 
-inline constexpr DWORD kReadBufferSize = kMaxReportBytes;
-// Reports waiting for the display. 16384 holds 0.7 s of a 24,000/s stream
-// (the display drains every few ms); 4.5 MB at most.
+// Reports waiting for the display: 16384 holds 0.7 s of a 24,000/s stream
+// (the display drains every few ms), fewer for long reports, so that the
+// queue's slots take at most kRecvQueueBytes (64 MiB).
 inline constexpr std::size_t kRecvQueueCapacity = 16384;
-// The longest output report the send action can build.
+inline constexpr std::size_t kRecvQueueBytes = 64u << 20;
+// The longest output report the send action builds for a device that
+// declares shorter ones (or none); a device's own longer length raises it.
 inline constexpr DWORD kMaxSendBytes = 255;
+// Until a device's report descriptor says otherwise: 8 data bytes and the
+// report ID byte.
+inline constexpr DWORD kDefaultReportLength = 9;
+
+// The queue's capacity for reports of slotBytes.
+std::size_t RecvQueueCapacityFor(DWORD slotBytes);
 
 struct DeviceConnection {
   HANDLE hRead = INVALID_HANDLE_VALUE;   // device search, closing
   HANDLE hWrite = INVALID_HANDLE_VALUE;  // device search, closing
-  int nRecvCount = 0;                    // UI thread only
-  OVERLAPPED ovRead{};                   // reader only
-  OVERLAPPED ovWrite{};                  // hEvent made at dialog start-up
-  CWinThread* pReadThread = nullptr;     // connection control
-  HANDLE hStopEvent = nullptr;           // connection control
-  std::atomic<BOOL> bDeviceOpen{0};      // connection control; read by reader
-  BYTE ReadBuffer[kReadBufferSize]{};    // reader only
+  // 64 bits: at 24,000 reports/s a 32-bit count would wrap within a day.
+  unsigned long long nRecvCount = 0;  // UI thread only
+  OVERLAPPED ovRead{};                // reader only
+  OVERLAPPED ovWrite{};               // hEvent made at dialog start-up
+  CWinThread* pReadThread = nullptr;  // connection control
+  HANDLE hStopEvent = nullptr;        // connection control
+  std::atomic<BOOL> bDeviceOpen{0};   // connection control; read by reader
+  // The open device's path and its longest reports with the ID byte, as its
+  // report descriptor gives them (device search, before the reader starts).
+  CString strDevicePath;
+  DWORD dwInputReportLength = kDefaultReportLength;
+  DWORD dwOutputReportLength = kDefaultReportLength;
+  // One byte longer than the longest input report, so that a longer report
+  // shows as one that filled it (sized by the search; then reader only).
+  std::vector<BYTE> ReadBuffer = std::vector<BYTE>(kDefaultReportLength + 1);
   // Completed reports, oldest first, from reader to display; the queue
   // holds its own lock and counts what it drops at its limit.
-  ReceiveQueue RecvQueue{kRecvQueueCapacity};
+  ReceiveQueue RecvQueue{kRecvQueueCapacity, kDefaultReportLength};
   // ovWrite still belongs to the last write (WriteFile has copied its bytes).
-  bool bWritePending = false;  // writer only; cleared by closing
+  bool bWritePending = false;  // writer; ended and cleared by closing
 };
 
 // The process's single instance; never copied, outlives the dialog.

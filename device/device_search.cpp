@@ -1,10 +1,12 @@
 #include "device/device_search.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include "codec/hex_codec.h"
 #include "device/device_connection.h"
+#include "platform/hid/hidpi.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/hid/setupapi.h"
 #include "platform/win32/fileapi.h"
@@ -86,6 +88,24 @@ bool OpenBothWays(const WCHAR* devicePath, DeviceSearchHost& host) {
   return true;
 }
 
+// Sizes the read buffer and the receive queue for the device's longest
+// input report, so that no report is cut. A device whose descriptor gives no
+// length is read with hidraw's own limit.
+void LearnReportLengths(DeviceConnection& c) {
+  HIDP_CAPS caps{};
+  PHIDP_PREPARSED_DATA preparsed = nullptr;
+  if (HidD_GetPreparsedData(c.hRead, &preparsed)) {
+    if (HidP_GetCaps(preparsed, &caps) != HIDP_STATUS_SUCCESS) caps = HIDP_CAPS{};
+    HidD_FreePreparsedData(preparsed);
+  }
+  c.dwInputReportLength = caps.InputReportByteLength != 0
+                              ? std::min<DWORD>(caps.InputReportByteLength, kMaxReportBytes)
+                              : kMaxReportBytes;
+  c.dwOutputReportLength = caps.OutputReportByteLength;
+  c.ReadBuffer.assign(c.dwInputReportLength + 1, 0);
+  c.RecvQueue.Reset(RecvQueueCapacityFor(c.dwInputReportLength), c.dwInputReportLength);
+}
+
 }  // namespace
 
 BOOL FindAndOpenDevice(DeviceSearchHost& host) {
@@ -108,6 +128,8 @@ BOOL FindAndOpenDevice(DeviceSearchHost& host) {
     if (!OpenBothWays(detail->DevicePath, host)) continue;
 
     SetupDiDestroyDeviceInfoList(hDevInfo);
+    g_DeviceConnection.strDevicePath = detail->DevicePath;
+    LearnReportLengths(g_DeviceConnection);
     return TRUE;
   }
 }

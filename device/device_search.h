@@ -23,6 +23,8 @@ class DeviceSearchHost {
   ~DeviceSearchHost() = default;
 };
 
-// TRUE with g_DeviceConnection.hWrite and hRead open; FALSE when the walk
+// TRUE with g_DeviceConnection.hWrite and hRead open, strDevicePath set, and
+// the report lengths, read buffer and receive queue sized from the device's
+// report descriptor (the queue emptied: drain it first); FALSE when the walk
 // ended without a match that opens both ways (its messages already told).
 BOOL FindAndOpenDevice(DeviceSearchHost& host);

@@ -2,8 +2,9 @@
 // bounded FIFO, oldest first. At the limit the oldest unshown report is
 // dropped and counted, so a lost report is always told, never silent.
 //
-// A ring of fixed slots: the reader never allocates, and the lock is held
-// for one copy on either side.
+// A ring of fixed slots, each as long as the open device's longest input
+// report: the reader never allocates, and the lock is held for one copy on
+// either side.
 #pragma once
 
 #include <chrono>
@@ -14,11 +15,16 @@
 
 #include "platform/win32/windows_types.h"
 
-inline constexpr DWORD kMaxReportBytes = 256;
+// The longest input report hidraw hands over.
+inline constexpr DWORD kMaxReportBytes = 16384;
 
 struct ReceivedReport {
   DWORD dwCount = 0;
-  BYTE bytes[kMaxReportBytes];
+  // The report's bytes, inside the batch it was drained into; valid until
+  // that batch is drained into again.
+  const BYTE* bytes = nullptr;
+  // The report was longer than a slot: only its first dwCount bytes are here.
+  bool bCut = false;
   // When the read completed; the receive display's latency is measured from it.
   std::chrono::steady_clock::time_point completedAt;
 };
@@ -27,14 +33,21 @@ struct ReceivedReport {
 // that steady traffic allocates nothing.
 struct ReceivedBatch {
   std::vector<ReceivedReport> reports;
+  std::vector<BYTE> storage;       // every report's bytes, back to back
   unsigned long long dropped = 0;  // reports lost since the previous drain
 };
 
 class ReceiveQueue {
  public:
-  explicit ReceiveQueue(std::size_t capacity);
+  // capacity reports (at least 1) of at most slotBytes each (1..kMaxReportBytes).
+  explicit ReceiveQueue(std::size_t capacity, DWORD slotBytes = 256);
 
-  // Reader side. Never blocks on the UI beyond one copy of one report.
+  // Empties the queue (what it held is dropped uncounted) and lays it out
+  // anew. For the UI thread while no reader runs.
+  void Reset(std::size_t capacity, DWORD slotBytes);
+
+  // Reader side. Never blocks on the UI beyond one copy of one report. A
+  // report longer than a slot keeps a slot's worth of its bytes, marked cut.
   // True when the queue was empty before: only then need the display be told,
   // as its next drain takes this report and every one pushed after it.
   bool Push(const BYTE* bytes, DWORD count);
@@ -43,7 +56,7 @@ class ReceiveQueue {
   // into batch (its previous contents are replaced), leaving the queue empty.
   void Drain(ReceivedBatch& batch);
 
-  std::size_t capacity() const { return m_capacity; }
+  std::size_t capacity() const;
   bool IsEmpty() const;
   // Reports dropped at the limit over the queue's whole life.
   unsigned long long TotalDropped() const;
@@ -51,11 +64,19 @@ class ReceiveQueue {
   std::size_t HighWater() const;
 
  private:
-  const std::size_t m_capacity;
-  // Slots are left uninitialised: pages the traffic never reaches stay unused.
-  std::unique_ptr<ReceivedReport[]> m_slots;
+  struct Slot {
+    DWORD dwCount;
+    bool bCut;
+    std::chrono::steady_clock::time_point completedAt;
+  };
+
   mutable std::mutex m_lock;
-  std::size_t m_head = 0;  // oldest queued report
+  std::size_t m_capacity = 0;
+  DWORD m_slotBytes = 0;
+  // Left uninitialised: pages the traffic never reaches stay unused.
+  std::unique_ptr<Slot[]> m_slots;
+  std::unique_ptr<BYTE[]> m_bytes;  // m_capacity * m_slotBytes
+  std::size_t m_head = 0;           // oldest queued report
   std::size_t m_size = 0;
   unsigned long long m_droppedSinceDrain = 0;
   unsigned long long m_totalDropped = 0;

@@ -29,31 +29,41 @@ UINT ReadThreadProc(LPVOID pParam) {
   c.ovRead.OffsetHigh = 0;
   c.ovRead.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HANDLE waitSet[2] = {c.ovRead.hEvent, c.hStopEvent};
+  const auto readSize = static_cast<DWORD>(c.ReadBuffer.size());
   bool bReadPending = false;
   // Reports an earlier reader left undrained would get no notice of their
   // own: the next push finds the queue not empty.
   if (!c.RecvQueue.IsEmpty()) pListener->OnReportQueued();
+  bool bGone = false;  // told once; no read is started after it
+  auto deviceGone = [&] {
+    bGone = true;
+    pListener->OnDeviceRemoved();
+  };
 
   for (;;) {
     ResetEvent(c.ovRead.hEvent);
-    if (c.bDeviceOpen == 1) {
+    if (c.bDeviceOpen == 1 && !bGone) {
       bReadPending = false;
       if (c.hRead != INVALID_HANDLE_VALUE) {
-        std::memset(c.ReadBuffer, 0, sizeof c.ReadBuffer);
+        std::memset(c.ReadBuffer.data(), 0, readSize);
         // A read that fails at once leaves the event unsignalled: the wait
         // below then lasts until the stop event, without spinning.
-        const BOOL bDone = ReadFile(c.hRead, c.ReadBuffer, sizeof c.ReadBuffer, nullptr, &c.ovRead);
-        bReadPending = bDone || GetLastError() == ERROR_IO_PENDING;
+        const BOOL bDone = ReadFile(c.hRead, c.ReadBuffer.data(), readSize, nullptr, &c.ovRead);
+        const DWORD error = bDone ? ERROR_SUCCESS : GetLastError();
+        bReadPending = bDone || error == ERROR_IO_PENDING;
+        if (error == ERROR_DEVICE_NOT_CONNECTED) deviceGone();
       }
       const DWORD result = WaitForMultipleObjects(2, waitSet, FALSE, INFINITE);
       if (result == WAIT_OBJECT_0) {
         bReadPending = false;
         if (c.bDeviceOpen == 1) {
           DWORD count = 0;
-          GetOverlappedResult(c.hRead, &c.ovRead, &count, TRUE);
+          const BOOL bRead = GetOverlappedResult(c.hRead, &c.ovRead, &count, TRUE);
           if (count != 0) {
             // One notice per drain: the reports that follow wait with this one.
-            if (c.RecvQueue.Push(c.ReadBuffer, count)) pListener->OnReportQueued();
+            if (c.RecvQueue.Push(c.ReadBuffer.data(), count)) pListener->OnReportQueued();
+          } else if (!bRead && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) {
+            deviceGone();
           }
         }
       } else if (result == WAIT_OBJECT_0 + 1) {

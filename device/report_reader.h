@@ -12,11 +12,18 @@
 class ReportArrivalListener {
  public:
   virtual void OnReportQueued() = 0;
+  // The device went away: a read ended (or failed at once) with
+  // ERROR_DEVICE_NOT_CONNECTED. Told once; the reader then starts no read
+  // and waits for the stop event. Must not block.
+  virtual void OnDeviceRemoved() = 0;
 
  protected:
   ~ReportArrivalListener() = default;
 };
 
 // Thread function for AfxBeginThread; pParam is the ReportArrivalListener
-// to tell. Runs until g_DeviceConnection.hStopEvent is signalled; returns 0.
+// to tell. Each read asks for g_DeviceConnection.ReadBuffer's size, one byte
+// more than the device's longest input report, so that a longer report is
+// queued as cut. Runs until g_DeviceConnection.hStopEvent is signalled;
+// returns 0.
 UINT ReadThreadProc(LPVOID pParam);

@@ -17,24 +17,61 @@ DWORD MillisecondsLeft(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
 }
 
+// The ended write's error (ERROR_SUCCESS when it went out); ovWrite is free.
+DWORD TakeEndedWrite(DeviceConnection& c) {
+  DWORD written = 0;
+  c.bWritePending = false;
+  if (GetOverlappedResult(c.hWrite, &c.ovWrite, &written, FALSE)) return ERROR_SUCCESS;
+  return GetLastError();
+}
+
 }  // namespace
 
-BOOL WriteReport(const BYTE* bytes, DWORD count) {
+WriteResult WriteReport(const BYTE* bytes, DWORD count) {
   DeviceConnection& c = g_DeviceConnection;
   const auto deadline = Clock::now() + kWriteWait;
+  WriteResult result;
 
   // ovWrite belongs to the previous write until it completes; give it this
   // send's time to finish, else refuse this one.
   if (c.bWritePending) {
-    if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) != WAIT_OBJECT_0)
-      return FALSE;
-    c.bWritePending = false;
+    if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) != WAIT_OBJECT_0) {
+      result.outcome = WriteOutcome::kBusy;
+      return result;
+    }
+    result.dwEarlierError = TakeEndedWrite(c);
   }
 
   // WriteFile copies the bytes: the caller's buffer may go at once.
-  if (WriteFile(c.hWrite, bytes, count, nullptr, &c.ovWrite)) return TRUE;
-  c.bWritePending = GetLastError() == ERROR_IO_PENDING;
-  if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) == WAIT_OBJECT_0)
-    c.bWritePending = false;
-  return TRUE;
+  if (WriteFile(c.hWrite, bytes, count, nullptr, &c.ovWrite)) return result;
+  if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
+    result.outcome = WriteOutcome::kFailed;  // its event stays unsignalled: no wait
+    result.dwError = error;
+    return result;
+  }
+  c.bWritePending = true;
+  if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) != WAIT_OBJECT_0) {
+    result.outcome = WriteOutcome::kPending;
+    return result;
+  }
+  if (const DWORD error = TakeEndedWrite(c); error != ERROR_SUCCESS) {
+    result.outcome = WriteOutcome::kFailed;
+    result.dwError = error;
+  }
+  return result;
+}
+
+WriteResult CheckPendingWrite() {
+  DeviceConnection& c = g_DeviceConnection;
+  WriteResult result;
+  if (!c.bWritePending) return result;
+  if (WaitForSingleObject(c.ovWrite.hEvent, 0) != WAIT_OBJECT_0) {
+    result.outcome = WriteOutcome::kPending;
+    return result;
+  }
+  if (const DWORD error = TakeEndedWrite(c); error != ERROR_SUCCESS) {
+    result.outcome = WriteOutcome::kFailed;
+    result.dwError = error;
+  }
+  return result;
 }

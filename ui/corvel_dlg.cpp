@@ -3,6 +3,7 @@
 #include "ui/corvel_dlg.h"
 
 #include "device/device_connection.h"
+#include "platform/hid/hidsdi.h"
 #include "platform/win32/synch.h"
 #include "ui/about_dlg.h"
 
@@ -43,6 +44,9 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_EN_CHANGE(IDC_RECEIVE, &CCorvelDlg::OnChangeReceive)
   ON_BN_CLICKED(IDC_EXIT, &CCorvelDlg::OnExit)
   ON_WM_DESTROY()
+  ON_WM_DEVICECHANGE()
+  ON_MESSAGE(WM_DEVICE_REMOVED, &CCorvelDlg::OnDeviceRemovedMessage)
+  ON_MESSAGE(WM_SEARCH_CALL, &CCorvelDlg::OnSearchCall)
 END_MESSAGE_MAP()
 
 BOOL CCorvelDlg::OnInitDialog() {
@@ -68,6 +72,13 @@ BOOL CCorvelDlg::OnInitDialog() {
 
   // 5. The write event: manual reset, not signalled, unnamed.
   g_DeviceConnection.ovWrite.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+  // HID interfaces coming and going: a removal closes, a return reopens.
+  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  HidD_GetHidGuid(&filter.dbcc_classguid);
+  m_hDeviceNotify = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 
   // 6. The framework puts the focus on the first control.
   return TRUE;

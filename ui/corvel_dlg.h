@@ -7,10 +7,20 @@
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
 #include "platform/ui/afxwin.h"
+#include "platform/ui/dbt.h"
 #include "res/resource.h"
 
 // The receive area keeps this many report lines; older ones leave first.
 inline constexpr int kMaxReceiveLines = 100000;
+// Timer 3 looks for the end of a write still pending after its 50 ms.
+inline constexpr UINT_PTR kPendingWriteTimer = 3;
+inline constexpr UINT kPendingWritePeriodMs = 20;
+// Posted by the reader thread when the device has gone; wParam is the
+// connection it belonged to.
+inline constexpr UINT WM_DEVICE_REMOVED = WM_APP + 1;
+// Posted by the search's worker thread: wParam points to a call to run in
+// the UI thread, lParam is the event to signal when it has run.
+inline constexpr UINT WM_SEARCH_CALL = WM_APP + 2;
 
 class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArrivalListener {
  public:
@@ -47,6 +57,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnChangeReceive();
   afx_msg void OnExit();
   afx_msg void OnDestroy();
+  afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
+  afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
 
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
@@ -58,13 +71,55 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // DeviceSearchHost: the identifier fields, refreshed from the controls.
   void GetWantedIdentity(CString& strVendorId, CString& strProductId, CString& strVersion) override;
   void TellUser(const CString& strMessage) override;
-  // ReportArrivalListener, on the reader thread: arms timer 1.
+  // ReportArrivalListener, on the reader thread: arms timer 1; posts
+  // WM_DEVICE_REMOVED.
   void OnReportQueued() override;
+  void OnDeviceRemoved() override;
 
   // Enables the controls of the Open state (bOpen) or of the Closed state.
   void EnableConnectionControls(BOOL bOpen);
 
   // Ends the connection, whatever of it exists: stops and waits for the
-  // reader, then closes the device handles.
+  // reader, then closes the device handles; a write still pending ends
+  // with them and its end is told.
   void ReleaseDevice();
+  // FindAndOpenDevice on a worker thread, the UI thread's message loop
+  // running meanwhile: an open the kernel holds up (seconds, while a write
+  // to any hidraw device is stuck) never freezes the window. The host is
+  // asked and its messages shown in the UI thread, as before.
+  BOOL RunSearch(DeviceSearchHost& host);
+  // The Open state once the search has opened the device: controls, flag,
+  // stop event, reader thread.
+  void StartConnection();
+  // The open device has gone: closed as 关闭设备 leaves it, told in the
+  // receive area, and its identity kept for its return.
+  void HandleRemoval();
+  // A device arrived while one is awaited: opened if it is the lost one.
+  void TryReconnect(const WCHAR* devicePath);
+
+  // One line of the program's own ("[设备已断开]") behind the reports shown
+  // so far; no message box, as it may come from a background event.
+  void AddReceiveNotice(const CString& strNotice);
+  // Adds text (whole lines) to the receive area, keeps the line cap,
+  // paints and scrolls to the end.
+  void AppendToReceiveArea(const CString& text);
+  // "[发送失败: reason]" for a write that ended with dwError.
+  void TellWriteFailure(DWORD dwError);
+  // Timer 3: the pending write's end, told if it failed.
+  void CheckWriteOutcome();
+
+  // Arrivals and removals of HID interfaces, as WM_DEVICECHANGE.
+  HDEVNOTIFY m_hDeviceNotify = nullptr;
+  // A search runs (RunSearch): another open, a reconnect and the dialog's
+  // end wait for it; an end asked for meanwhile comes after it.
+  BOOL m_bSearching = FALSE;
+  BOOL m_bCloseAfterSearch = FALSE;
+  // Counts the connections; a removal notice of an earlier one is stale.
+  WPARAM m_nConnection = 0;
+  // After a removal, until the user opens by hand or the dialog ends: the
+  // identity to reopen when an interface arrives.
+  BOOL m_bAwaitingReplug = FALSE;
+  CString m_strReplugVendorId;
+  CString m_strReplugProductId;
+  CString m_strReplugVersion;
 };

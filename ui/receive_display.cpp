@@ -13,6 +13,8 @@ void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
     // arms it again, so its notice cannot be lost.
     KillTimer(1);
     ShowReceivedReport();
+  } else if (nIDEvent == kPendingWriteTimer) {
+    CheckWriteOutcome();
   }
   CDialog::OnTimer(nIDEvent);
 }
@@ -33,10 +35,15 @@ void CCorvelDlg::ShowReceivedReport() {
   }
   for (const ReceivedReport& report : batch.reports) {
     ++c.nRecvCount;
-    text.AppendFormat(u"[%d] ----->", c.nRecvCount);
+    text.AppendFormat(u"[%llu] ----->", c.nRecvCount);
     text += RenderReceivedBytes(report.bytes, report.dwCount, bHex);
+    if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
     text += u"\r\n";
   }
+  AppendToReceiveArea(text);
+}
+
+void CCorvelDlg::AppendToReceiveArea(const CString& text) {
   m_editReceive.AppendText(text);
 
   // The text ends with a line break, so the last "line" is the empty one

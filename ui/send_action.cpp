@@ -1,23 +1,25 @@
 // The send button: the send field's text becomes one output report. Text
 // that does not make a whole, valid report is refused with a message and
 // nothing is sent.
-#include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "codec/hex_codec.h"
 #include "device/device_connection.h"
 #include "device/report_writer.h"
+#include "platform/win32/win32_error.h"
 #include "ui/corvel_dlg.h"
 
 namespace {
 
 // What is wrong with the send text, or an empty string when it can be sent.
-CString CheckSendText(const CString& text, bool bHex) {
+CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
   const int n = text.GetLength();
   CString problem;
   if (bHex) {
-    if (n > static_cast<int>(2 * kMaxSendBytes)) {
+    if (n > static_cast<int>(2 * maxBytes)) {
       problem.Format(u"发送数据过长：16进制发送最多 %d 个数字（%d 字节），现有 %d 个。未发送。",
-                     2 * kMaxSendBytes, kMaxSendBytes, n);
+                     2 * maxBytes, maxBytes, n);
     } else if (n % 2 != 0) {
       problem.Format(u"16进制数据的数字个数必须为偶数（每字节两个数字），现有 %d 个。未发送。", n);
     } else if (const int bad = FindFirstNonHexDigit(text); bad >= 0) {
@@ -25,8 +27,13 @@ CString CheckSendText(const CString& text, bool bHex) {
           u"第 %d 个字符“%c”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。", bad + 1,
           text.GetAt(bad));
     }
-  } else if (n > static_cast<int>(kMaxSendBytes)) {
-    problem.Format(u"发送数据过长：最多 %d 个字符，现有 %d 个。未发送。", kMaxSendBytes, n);
+  } else if (const int wide = FindFirstWideCharacter(text); wide >= 0) {
+    problem.Format(
+        u"第 %d 个字符“%s”（U+%04X）不能用一个字节发送：纯文本发送只可用 U+0000 至 U+00FF "
+        u"的字符（每个字符一个字节）。未发送。",
+        wide + 1, CharacterAt(text, wide).GetString(), CodePointAt(text, wide));
+  } else if (n > static_cast<int>(maxBytes)) {
+    problem.Format(u"发送数据过长：最多 %d 个字符，现有 %d 个。未发送。", maxBytes, n);
   }
   return problem;
 }
@@ -34,21 +41,50 @@ CString CheckSendText(const CString& text, bool bHex) {
 }  // namespace
 
 void CCorvelDlg::OnSendData() {
-  BYTE report[kMaxSendBytes];
-  std::memset(report, 0, sizeof report);
+  DeviceConnection& c = g_DeviceConnection;
+  // The longest report the device declares, and never less than before.
+  const DWORD maxBytes = std::max(kMaxSendBytes, c.dwOutputReportLength);
+  // Set to zero before each send; WriteFile copies it, so it need not outlive the call.
+  std::vector<BYTE> report(maxBytes, 0);
   UpdateData(TRUE);
 
   const bool bHex = m_bHexSend == 1;
-  if (const CString problem = CheckSendText(m_strSendText, bHex); !problem.IsEmpty()) {
+  if (const CString problem = CheckSendText(m_strSendText, bHex, maxBytes); !problem.IsEmpty()) {
     MessageBox(problem);
     return;
   }
   DWORD count = 0;
   if (bHex) {
-    HexStringToBytes(m_strSendText, report);
+    HexStringToBytes(m_strSendText, report.data());
     count = static_cast<DWORD>(m_strSendText.GetLength() / 2);
   } else {
-    count = static_cast<DWORD>(PlainStringToBytes(m_strSendText, report));
+    count = static_cast<DWORD>(PlainStringToBytes(m_strSendText, report.data()));
   }
-  if (!WriteReport(report, count)) MessageBox(u"上一个输出报告仍在等待设备接收，本次未发送。");
+  const WriteResult result = WriteReport(report.data(), count);
+  if (result.dwEarlierError != ERROR_SUCCESS) TellWriteFailure(result.dwEarlierError);
+  switch (result.outcome) {
+    case WriteOutcome::kDone:
+      break;
+    case WriteOutcome::kPending:
+      // Its end is looked for on timer 3 and told if it fails.
+      SetTimer(kPendingWriteTimer, kPendingWritePeriodMs, nullptr);
+      break;
+    case WriteOutcome::kBusy:
+      MessageBox(u"上一个输出报告仍在等待设备接收，本次未发送。");
+      break;
+    case WriteOutcome::kFailed:
+      if (result.dwError == ERROR_DEVICE_NOT_CONNECTED) {
+        MessageBox(u"设备已断开，本次未发送。");
+      } else {
+        TellWriteFailure(result.dwError);
+      }
+      break;
+  }
+}
+
+void CCorvelDlg::CheckWriteOutcome() {
+  const WriteResult result = CheckPendingWrite();
+  if (result.outcome == WriteOutcome::kPending) return;
+  KillTimer(kPendingWriteTimer);
+  if (result.outcome == WriteOutcome::kFailed) TellWriteFailure(result.dwError);
 }

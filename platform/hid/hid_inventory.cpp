@@ -1,13 +1,29 @@
 #include "platform/hid/hid_inventory.h"
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/hidsdi.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/fileapi.h"
+#include "platform/win32/kernel_object.h"
 #include "platform/win32/synch.h"
 #include "platform/win32/win32_error.h"
 
 namespace corvel::hid {
 namespace {
+
+// What the device search itself asks of an open handle: the identity from
+// HidD_GetAttributes (the ioctl for hidraw), not the description's sysfs text.
+void AskOpenHandle(HANDLE h, HidInterfaceInfo& info) {
+  HIDD_ATTRIBUTES a{};
+  info.identityKnown = HidD_GetAttributes(h, &a) != FALSE;
+  info.vendorId = info.identityKnown ? a.VendorID : 0;
+  info.productId = info.identityKnown ? a.ProductID : 0;
+  info.versionNumber = info.identityKnown ? a.VersionNumber : 0;
+  auto object = win32::ReferenceHandle(h);
+  if (auto* device = dynamic_cast<HidIdentity*>(object.get())) {
+    if (auto name = device->DeviceName()) info.productName = std::move(*name);
+  }
+}
 
 // The device search's own first step, so "opens" here means the search
 // gets past it.
@@ -16,6 +32,7 @@ void CheckProbeOpen(HidInterfaceInfo& info) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
+    AskOpenHandle(h, info);
     CloseHandle(h);
     info.open = OpenCheck::kOpens;
     info.openError = ERROR_SUCCESS;

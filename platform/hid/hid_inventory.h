@@ -22,13 +22,15 @@ enum class OpenCheck {
 
 struct HidInterfaceInfo {
   std::string path;  // the device path as SetupDiGetDeviceInterfaceDetailW gives it, UTF-8
-  // The identity the device search compares: from sysfs for hidraw (the
-  // same values HIDIOCGRAWINFO gives, readable without opening the node).
+  // The identity the device search compares: HidD_GetAttributes on the
+  // probe handle (HIDIOCGRAWINFO for hidraw) when the probe opens; when it
+  // cannot, the kernel's HID_ID line in sysfs, read strictly.
   bool identityKnown = false;
   WORD vendorId = 0;
   WORD productId = 0;
   WORD versionNumber = 0;
-  std::string bus;          // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
+  std::string bus;  // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
+  // Device-supplied and raw: may hold any byte; shown through EscapeDeviceString.
   std::string productName;  // "" if the device gives none
   OpenCheck open = OpenCheck::kFailed;
   DWORD openError = 0;  // the probe's GetLastError() when it failed

@@ -28,3 +28,14 @@ void HidD_GetHidGuid(LPGUID HidGuid);
 // ERROR_DEVICE_NOT_CONNECTED (device gone) or the device's own error. Reads
 // sysfs and makes one ioctl; does not wait for the device.
 BOOLEAN HidD_GetAttributes(HANDLE HidDeviceObject, PHIDD_ATTRIBUTES Attributes);
+
+// The device's report descriptor, digested for HidP_GetCaps (hidpi.h).
+// TRUE with *PreparsedData set (release it with HidD_FreePreparsedData);
+// FALSE with ERROR_INVALID_HANDLE (not an open HID handle),
+// ERROR_INVALID_PARAMETER (PreparsedData nullptr). Any access; does not wait
+// for the device (hidraw: the descriptor read when the handle was opened).
+struct HIDP_PREPARSED_DATA;
+using PHIDP_PREPARSED_DATA = HIDP_PREPARSED_DATA*;
+BOOLEAN HidD_GetPreparsedData(HANDLE HidDeviceObject, PHIDP_PREPARSED_DATA* PreparsedData);
+// FALSE when PreparsedData is not from HidD_GetPreparsedData (or released).
+BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA PreparsedData);

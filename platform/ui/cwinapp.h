@@ -56,6 +56,16 @@ void AfxEnableControlContainer();
 // application's name as caption; returns IDOK. nIDHelp is ignored.
 int AfxMessageBox(const WCHAR* lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
+// Runs the UI thread's message loop until hObject (an event or a thread
+// handle) is signalled, as a Windows program's MsgWaitForMultipleObjects
+// loop does: windows paint, timers fire and posted messages are handled
+// meanwhile, so a handler may be entered again and must guard itself.
+// Returns WAIT_OBJECT_0, or WAIT_FAILED with ERROR_INVALID_HANDLE for a
+// handle that cannot be waited on. UI thread; any time limit is the caller's.
+// The event of a pending device read is not for here: such a read is carried
+// out only by the synch.h waits (fd_file.h).
+DWORD AfxPumpMessagesUntilSignalled(HANDLE hObject);
+
 // The framework's main(): creates the QApplication, runs
 // AfxGetApp()->InitInstance(), then Run() if it returned TRUE, else
 // ExitInstance(); returns the exit code. The program's main() calls it.

@@ -52,6 +52,14 @@ LRESULT Timer(CCmdTarget* p, WPARAM w, LPARAM) {
   return 0;
 }
 template <auto pmf>
+LRESULT DeviceChange(CCmdTarget* p, WPARAM w, LPARAM l) {
+  return (Target<pmf>(p)->*pmf)(static_cast<UINT>(w), static_cast<ULONG_PTR>(l));
+}
+template <auto pmf>
+LRESULT Message(CCmdTarget* p, WPARAM w, LPARAM l) {
+  return (Target<pmf>(p)->*pmf)(w, l);
+}
+template <auto pmf>
 LRESULT ReturnsHandle(CCmdTarget* p, WPARAM, LPARAM) {
   return reinterpret_cast<LRESULT>((Target<pmf>(p)->*pmf)());
 }
@@ -87,6 +95,12 @@ LRESULT ReturnsHandle(CCmdTarget* p, WPARAM, LPARAM) {
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, &corvel::ui::detail::Timer<&ThisClass::OnTimer>},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, &corvel::ui::detail::NoArgs<&ThisClass::OnClose>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, &corvel::ui::detail::NoArgs<&ThisClass::OnDestroy>},
+// BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData); see dbt.h.
+#define ON_WM_DEVICECHANGE() \
+  {WM_DEVICECHANGE, 0, 0, &corvel::ui::detail::DeviceChange<&ThisClass::OnDeviceChange>},
+// LRESULT memberFxn(WPARAM, LPARAM), for the program's own messages (WM_APP + n).
+#define ON_MESSAGE(message, memberFxn) \
+  {static_cast<UINT>(message), 0, 0, &corvel::ui::detail::Message<memberFxn>},
 #define ON_COMMAND(id, memberFxn) \
   {WM_COMMAND, 0, static_cast<UINT>(id), &corvel::ui::detail::NoArgs<memberFxn>},
 #define ON_BN_CLICKED(id, memberFxn) \

@@ -1,5 +1,6 @@
 #include "platform/win32/cstring.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdarg>
 #include <cstdint>
@@ -74,21 +75,32 @@ void AppendFormatted(std::u16string& out, const WCHAR* fmt, va_list args) {
       ++p;
     }
     int width = 0;
-    while (*p >= u'0' && *p <= u'9') width = width * 10 + (*p++ - u'0');
+    // Digits past the bound are read but no longer widen: no int overflow.
+    while (*p >= u'0' && *p <= u'9') width = std::min(width * 10 + (*p++ - u'0'), kMaxFormatWidth);
+    bool bLong = false;  // "ll" or "I64": the argument is 64 bits wide
+    if (p[0] == u'l' && p[1] == u'l') {
+      bLong = true;
+      p += 2;
+    } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
+      bLong = true;
+      p += 3;
+    }
     switch (*p) {
       case u'd':
       case u'i': {
-        const long long v = va_arg(args, int);
+        const long long v = bLong ? va_arg(args, long long) : va_arg(args, int);
         AppendNumber(out, v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v, v < 0, 10, false,
                      zeroPad, width);
         break;
       }
       case u'u':
-        AppendNumber(out, va_arg(args, unsigned), false, 10, false, zeroPad, width);
+        AppendNumber(out, bLong ? va_arg(args, unsigned long long) : va_arg(args, unsigned), false,
+                     10, false, zeroPad, width);
         break;
       case u'x':
       case u'X':
-        AppendNumber(out, va_arg(args, unsigned), false, 16, *p == u'X', zeroPad, width);
+        AppendNumber(out, bLong ? va_arg(args, unsigned long long) : va_arg(args, unsigned), false,
+                     16, *p == u'X', zeroPad, width);
         break;
       case u'c':
         out += static_cast<char16_t>(va_arg(args, int));

@@ -9,6 +9,9 @@
 
 #include "platform/win32/windows_types.h"
 
+// The widest field Format pads to.
+inline constexpr int kMaxFormatWidth = 4096;
+
 class CString {
  public:
   CString() = default;
@@ -33,9 +36,11 @@ class CString {
   int Find(WCHAR ch, int nStart = 0) const;
   int Find(const WCHAR* pszSub, int nStart = 0) const;
 
-  // printf-style: %d %i %u %x %X %c %s %% with optional '0' flag and width.
-  // %s takes const WCHAR*, %c an int holding one code unit. An unknown
-  // conversion is copied through as it stands.
+  // printf-style: %d %i %u %x %X %c %s %% with optional '0' flag and width
+  // (at most kMaxFormatWidth; a larger one counts as that), and "ll" or "I64"
+  // before d, i, u, x, X for a 64-bit argument. %s takes const WCHAR*, %c an
+  // int holding one code unit. An unknown conversion is copied through as it
+  // stands.
   void Format(const WCHAR* pszFormat, ...);
   void AppendFormat(const WCHAR* pszFormat, ...);
 

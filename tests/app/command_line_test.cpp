@@ -47,9 +47,46 @@ TEST(CommandLine, EachArgumentListGivesItsAction) {
   }
 }
 
+TEST(CommandLine, UdevRuleTakesTwoIdentifiersAsTheDialogDoes) {
+  struct Row {
+    std::vector<const char*> args;
+    Action action;
+    std::uint16_t vid, pid;
+    bool install;
+  } rows[] = {
+      {{"--udev-rule", "0483", "5750"}, Action::kUdevRule, 0x0483, 0x5750, false},
+      {{"--udev-rule", "abCD", "00ff", "--install"}, Action::kUdevRule, 0xABCD, 0x00FF, true},
+      {{"--install", "--udev-rule", "0000", "FFFF"}, Action::kUdevRule, 0, 0xFFFF, true},
+      {{"--list", "--udev-rule", "0483", "5750"}, Action::kUdevRule, 0x0483, 0x5750, false},
+      {{"--udev-rule", "0483", "5750", "--help"}, Action::kHelp, 0x0483, 0x5750, false},
+      {{"--udev-rule", "483", "5750"}, Action::kError, 0, 0, false},     // three digits
+      {{"--udev-rule", "0x0483", "5750"}, Action::kError, 0, 0, false},  // no prefix
+      {{"--udev-rule", "0483", "57g0"}, Action::kError, 0, 0, false},    // no hex digit
+      {{"--udev-rule", "0483"}, Action::kError, 0, 0, false},            // one identifier
+      {{"--udev-rule"}, Action::kError, 0, 0, false},
+      {{"--install"}, Action::kError, 0, 0, false},  // nothing to install
+      {{"--list", "--install"}, Action::kError, 0, 0, false},
+  };
+  for (const Row& r : rows) {
+    std::vector<const char*> argv{"corvel"};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    SCOPED_TRACE(testing::PrintToString(r.args));
+    const CommandLine cmd = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cmd.action, r.action);
+    if (r.action == Action::kError) {
+      EXPECT_NE(cmd.error.find("--"), std::string::npos) << cmd.error;
+      continue;
+    }
+    EXPECT_EQ(cmd.ruleVendorId, r.vid);
+    EXPECT_EQ(cmd.ruleProductId, r.pid);
+    EXPECT_EQ(cmd.installRule, r.install);
+  }
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
   const std::string help = UsageText();
-  for (const char* option : {"--simulate", "--list", "--version", "--help"}) {
+  for (const char* option :
+       {"--simulate", "--list", "--udev-rule", "--install", "--version", "--help"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.back(), '\n');

@@ -29,6 +29,10 @@ expect 2 err "Try 'corvel --help'." --list --bogus
 expect 2 err "unexpected argument 'extra'" --simulate extra
 expect 0 out "0483  5750  0200  simulated  ok    corvel simulated echo device" --simulate --list
 expect 0 out "HID interface" --list
+expect 0 out 'SUBSYSTEM=="hidraw", KERNELS=="????:0483:5750.*", TAG+="uaccess"' --udev-rule 0483 5750
+expect 0 out "sudo corvel --udev-rule ABCD 00FF --install" --udev-rule abcd 00ff
+expect 2 err "--udev-rule needs a vendor ID and a product ID" --udev-rule 483 5750
+expect 2 err "--install goes with --udev-rule VID PID" --install
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate
 expect 1 err "xvfb-run" 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/win32/win32_error.h"
+#include "tests/platform/hid/sysfs_fixture.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(DeviceList, EveryRefusalIsNamedWithWhatToDo) {
   } rows[] = {
       {Info("/dev/hidraw0", OpenCheck::kOpens), "ok", ""},
       {Info("/dev/hidraw0", OpenCheck::kPermissionDenied, ERROR_ACCESS_DENIED), "permission denied",
-       "70-corvel-hidraw.rules"},
+       "sudo corvel --udev-rule 0483 5750 --install"},
       {Info("/dev/hidraw0", OpenCheck::kBusy, ERROR_SHARING_VIOLATION), "busy (in use)",
        "busy: another handle holds the device"},
       {Info("/dev/hidraw0", OpenCheck::kNoNode, ERROR_FILE_NOT_FOUND), "no device node",
@@ -82,6 +83,68 @@ TEST(DeviceList, EveryRefusalIsNamedWithWhatToDo) {
     }
     if (r.info.open == OpenCheck::kOpens) {
       EXPECT_EQ(Lines(text).size(), 3u);  // nothing to advise
+    }
+  }
+}
+
+// Two nodes denied: one step each, by the device's own identifiers.
+TEST(DeviceList, PermissionDeniedNamesTheRuleStepForEachDevice) {
+  HidInterfaceInfo other = Info("/dev/hidraw1", OpenCheck::kPermissionDenied, ERROR_ACCESS_DENIED);
+  other.productId = 0x5751;
+  const std::string text =
+      FormatDeviceList({Info("/dev/hidraw0", OpenCheck::kPermissionDenied, ERROR_ACCESS_DENIED),
+                        other, Info("/dev/hidraw2", OpenCheck::kPermissionDenied)});
+  EXPECT_NE(text.find("    sudo corvel --udev-rule 0483 5750 --install\n"
+                      "    sudo corvel --udev-rule 0483 5751 --install\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("5750 --install", text.find("5750 --install") + 1), std::string::npos);
+}
+
+// Crafted product names in the kernel's uevent file, read back through the
+// inventory and shown in the table: the kernel's identity, the name escaped.
+namespace fs = std::filesystem;
+class CraftedStrings : public corvel::hid::testing::SysfsFixture {};
+
+TEST_F(CraftedStrings, KernelIdentityAndEscapedNameWhateverTheDeviceWrote) {
+  const std::string longName(300, 'L');
+  struct Row {
+    const char* what;
+    std::string name;  // as the device gave it, in HID_NAME
+    std::string shown;
+  } rows[] = {
+      {"a second HID_ID line", "Probe\nHID_ID=0003:0000DEAD:0000BEEF",
+       "Probe\\x0aHID_ID=0003:0000DEAD:0000BEEF"},
+      {"title, clear screen, colour", "\x1b]0;owned\x07\x1b[2J\x1b[31mACME",
+       "\\x1b]0;owned\\x07\\x1b[2J\\x1b[31mACME"},
+      {"carriage return", "Probe\rX", "Probe\\x0dX"},
+      {"invalid UTF-8", "\xff\xfeProbe\xe6", "\\xff\\xfeProbe\\xe6"},
+      {"very long", longName, longName},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const fs::path hid = "devices/usb1/1-1/1-1:1.0/0003:0483:5750.0001";
+    fs::remove_all(m_sys);
+    fs::create_directories(m_sys / "class" / "hidraw");
+    AddUsbDevice("devices/usb1/1-1", "0200");
+    AddHidraw("hidraw0", hid);
+    corvel::hid::testing::WriteFileText(
+        m_sys / hid / "uevent",
+        "DRIVER=hid-generic\nHID_ID=0003:00000483:00005750\n"
+        "HID_NAME=" +
+            r.name +
+            "\nHID_PHYS=usb-0000:00:14.0-1/input0\n"
+            "HID_UNIQ=\nMODALIAS=hid:b0003g0001v00000483p00005750\n");
+    corvel::hid::hidraw::testing::SetHidrawRoots(m_sys.string(), m_dev.string());
+    const auto infos = corvel::hid::ListHidInterfaceInfo();
+    ASSERT_EQ(infos.size(), 1u);
+    const auto lines = Lines(FormatDeviceList(infos));
+    ASSERT_GE(lines.size(), 2u);
+    // A plain file answers no ioctl: the probe fails, the uevent speaks.
+    EXPECT_EQ(lines[1], (m_dev / "hidraw0").string() + "  0483  5750  0200  USB  " +
+                            DescribeOpenCheck(infos[0]) + "  " + r.shown);
+    for (const auto& line : lines) {
+      for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int{c};
     }
   }
 }

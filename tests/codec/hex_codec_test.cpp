@@ -79,6 +79,38 @@ TEST(PlainStringToBytes, KeepsTheLowByteOfEachCodeUnit) {
   EXPECT_EQ(PlainStringToBytes(u"", out.data()), 0);
 }
 
+// Plain sending keeps U+0000-U+00FF as one byte each and names the first
+// character one byte cannot carry, a surrogate pair as one character.
+TEST(PlainStringToBytes, FindsTheFirstCharacterAboveOneByte) {
+  struct Row {
+    const char16_t* text;
+    int index;  // of the first wide character, -1 for none
+    unsigned codePoint;
+    const char16_t* character;
+  } rows[] = {
+      {u"AB", -1, 0, nullptr},
+      {u"caf\u00E9 \u00FF\u0000x", -1, 0, nullptr},  // é, ÿ and a zero all fit
+      {u"", -1, 0, nullptr},
+      {u"\u4E2D", 0, 0x4E2D, u"\u4E2D"},              // 中
+      {u"ab\U0001F600", 2, 0x1F600, u"\U0001F600"},   // a pair is one character
+      {u"\u00E9\u4E2D\u6587", 1, 0x4E2D, u"\u4E2D"},  // mixed: the first one named
+      {u"x\xD83D", 1, 0xD83D, u"\xD83D"},             // a lone high surrogate
+      {u"\u0100", 0, 0x100, u"\u0100"},               // just past one byte
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(CString(r.text).ToUtf8());
+    const int index = FindFirstWideCharacter(r.text);
+    EXPECT_EQ(index, r.index);
+    if (index < 0) continue;
+    EXPECT_EQ(CodePointAt(r.text, index), r.codePoint);
+    EXPECT_EQ(CharacterAt(r.text, index), r.character);
+  }
+  std::array<BYTE, 8> out{};
+  EXPECT_EQ(PlainStringToBytes(u"\u00E9\u00FF", out.data()), 2);
+  EXPECT_EQ(out[0], 0xE9);
+  EXPECT_EQ(out[1], 0xFF);
+}
+
 TEST(RenderReceivedBytes, HexIsTwoLowercaseDigitsPerByte) {
   const BYTE sample[] = {0x00, 0x1F, 0xAB};
   EXPECT_EQ(RenderReceivedBytes(sample, 3, TRUE), u"001fab");

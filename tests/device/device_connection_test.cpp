@@ -10,7 +10,7 @@ TEST(DeviceConnection, StartsClosedWithNothingToRelease) {
   const DeviceConnection& c = g_DeviceConnection;
   EXPECT_EQ(c.hRead, INVALID_HANDLE_VALUE);
   EXPECT_EQ(c.hWrite, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(c.nRecvCount, 0);
+  EXPECT_EQ(c.nRecvCount, 0u);
   EXPECT_EQ(c.ovRead.hEvent, nullptr);
   EXPECT_EQ(c.ovWrite.hEvent, nullptr);
   EXPECT_EQ(c.pReadThread, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -25,19 +26,35 @@ unsigned NumberOf(const ReceivedReport& r) {
 }
 
 TEST(ReceiveQueue, DrainsEveryReportOldestFirstWithItsOwnLength) {
-  ReceiveQueue q(8);
-  const BYTE longReport[kMaxReportBytes + 10] = {0x41};
+  ReceiveQueue q(8, 64);
+  BYTE longReport[kMaxReportBytes] = {0x41};
+  for (std::size_t i = 1; i < sizeof longReport; ++i) longReport[i] = static_cast<BYTE>(i);
   q.Push(longReport, 1);
   q.Push(longReport, 64);
-  q.Push(longReport, sizeof longReport);  // clipped to what a read can hold
+  q.Push(longReport, 65);  // longer than a slot: its first 64 bytes, marked cut
   ReceivedBatch batch = Drain(q);
   ASSERT_EQ(batch.reports.size(), 3u);
   EXPECT_EQ(batch.reports[0].dwCount, 1u);
   EXPECT_EQ(batch.reports[0].bytes[0], 0x41);
   EXPECT_EQ(batch.reports[1].dwCount, 64u);
-  EXPECT_EQ(batch.reports[2].dwCount, kMaxReportBytes);
+  EXPECT_EQ(batch.reports[1].bytes[63], 63);
+  EXPECT_FALSE(batch.reports[1].bCut);
+  EXPECT_EQ(batch.reports[2].dwCount, 64u);
+  EXPECT_TRUE(batch.reports[2].bCut);
   EXPECT_EQ(batch.dropped, 0u);
   EXPECT_TRUE(Drain(q).reports.empty());
+
+  // Laid out for the longest report the kernel hands over: nothing is cut.
+  q.Reset(4, kMaxReportBytes);
+  q.Push(longReport, 4096);
+  q.Push(longReport, kMaxReportBytes);
+  batch = Drain(q);
+  ASSERT_EQ(batch.reports.size(), 2u);
+  EXPECT_EQ(batch.reports[0].dwCount, 4096u);
+  EXPECT_EQ(batch.reports[1].dwCount, kMaxReportBytes);
+  EXPECT_FALSE(batch.reports[1].bCut);
+  EXPECT_EQ(std::memcmp(batch.reports[1].bytes, longReport, kMaxReportBytes), 0);
+  EXPECT_EQ(batch.reports[0].bytes[4095], longReport[4095]);  // one batch holds both whole
 }
 
 TEST(ReceiveQueue, PushSaysWhenTheQueueWasEmpty) {

@@ -24,6 +24,7 @@ using corvel::hid::sim::SimDeviceConfig;
 struct CountingListener final : ReportArrivalListener {
   std::atomic<int> notices{0};
   void OnReportQueued() override { ++notices; }
+  void OnDeviceRemoved() override {}
 };
 
 // A simulated device opened for reading into g_DeviceConnection.hRead.

@@ -24,8 +24,9 @@ dpkg-query -W -f='${Status}' busybox-static 2>/dev/null | grep -q 'install ok in
 busybox=/bin/busybox
 
 # The module set: dummy_hcd plays host and device side, usb_f_hid the
-# gadget function, usbhid/hid-generic give hidraw, 9p carries the host root.
-MODULES="dummy_hcd configfs libcomposite usb_f_hid usbhid hid-generic
+# gadget function, usbhid/hid-generic give hidraw, 9p carries the host root;
+# uhid makes devices whose reports are longer than a USB packet can carry.
+MODULES="dummy_hcd configfs libcomposite usb_f_hid usbhid hid-generic uhid
          virtio_pci 9pnet_virtio 9p"
 
 sudo=""

@@ -30,6 +30,14 @@ corvel_kernel_case(kernel_hid_stall BINARY kernel_hid_device_test
 corvel_kernel_case(kernel_hid_access BINARY kernel_hid_device_test
   ARGS --gtest_filter=KernelHidAccess.* GADGETS unnum8 echo8:0666 USER nobody)
 
+# The hotplug source on the kernel's uevents: unplug and re-plug told.
+corvel_kernel_case(kernel_hotplug BINARY kernel_hotplug_test GADGETS replug8)
+
+# The udev rules on keyboard, mouse, security key and vendor-defined gadgets
+# (udevadm test, our rules alone), and --list against gadgets whose strings
+# lie; the case makes its gadgets itself.
+corvel_kernel_case(kernel_security BINARY kernel_security_test)
+
 # The benchmark: figures only, it fails only when it cannot run.
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 3 GADGETS unnum8)
 
@@ -40,4 +48,11 @@ corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
 # identifiers, send, the echo as numbered lines, close, unplug; and the
 # version field choosing between twins. One binary, so Qt starts once.
 corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
-  GADGETS echo8b twin0100 twin0200 TIMEOUT 90)
+  ARGS --gtest_filter=KernelDialog.OpenSend*:KernelDialog.OnlyTheVersion*:KernelDialog.Unplug*
+  GADGETS echo8b twin0100 twin0200 replug8 TIMEOUT 90)
+# Reports of 512 bytes on gadgets and 4,096 bytes on uhid devices, whole; a
+# write the kernel gives up on and a short one it refuses, told; an open
+# while a write is stuck.
+corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
+  ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.AShort*:KernelDialog.OpeningWhile*
+  GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)

@@ -5,11 +5,18 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
+#include "platform/hid/report_descriptor.h"
 #include "tests/kernel/gadget_end.h"
 #include "tests/kernel/guest_gadgets.h"
+#include "tests/kernel/uhid_device.h"
 #include "tests/ui/exchange_fixture.h"
 
 namespace corvel::kernel_cases {
@@ -136,6 +143,221 @@ TEST_F(KernelDialog, OnlyTheVersionFieldChoosesBetweenTwins) {
     SetField(dlg, IDC_VERSION, "0300");
     Click(dlg, IDC_OPEN_DEVICE);
     EXPECT_EQ(boxes.Texts(), std::vector<CString>{u"没有找到适合的设备"});
+  });
+}
+
+bool WriteUdc(const GuestGadget& g, const std::string& value) {
+  FILE* udc = std::fopen((g.configfs + "/UDC").c_str(), "w");
+  if (!udc) return false;
+  const bool bWritten = std::fputs(value.c_str(), udc) >= 0;
+  return std::fclose(udc) == 0 && bWritten;
+}
+
+QStringList Notices(CDialog& dlg) {
+  QStringList notices;
+  for (const QString& line : ReceiveLines(dlg))
+    if (!line.contains("] ----->")) notices << line;
+  return notices;
+}
+
+// The device's life at the bench: unplugged while open, the dialog closes
+// and says so at once; plugged back, it reopens and the next send echoes.
+TEST_F(KernelDialog, UnplugClosesAtOnceAndReplugReopens) {
+  const auto g = GuestGadgetNamed("replug8");
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, g);
+    Click(dlg, IDC_OPEN_DEVICE);
+    ASSERT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    {
+      GadgetEnd end(g);
+      Send(dlg, "0011223344556677", true);
+      ASSERT_EQ(end.Receive(5000), Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
+      ASSERT_TRUE(end.Send({1, 2, 3, 4, 5, 6, 7, 8}));
+      ASSERT_TRUE(WaitForLines(dlg, 1, 10000));
+    }
+
+    const auto unplugged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WriteUdc(g, "\n"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Notices(dlg).contains("[设备已断开]"); }, 5000));
+    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - unplugged);
+    std::printf("removal line shown %lld ms after the unplug\n",
+                static_cast<long long>(shown.count()));
+    ExpectOpenState(dlg, false);
+    EXPECT_EQ(g_DeviceConnection.hRead, INVALID_HANDLE_VALUE);
+
+    ASSERT_TRUE(WriteUdc(g, g.udc));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return Notices(dlg).contains("[设备已重新连接]"); }, 10000));
+    ExpectOpenState(dlg, true);
+    GadgetEnd end(g);
+    Send(dlg, "0011223344556677", true);
+    ASSERT_EQ(end.Receive(5000), Bytes({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}));
+    ASSERT_TRUE(end.Send({9, 9, 9, 9, 9, 9, 9, 9}));
+    ASSERT_TRUE(WaitForLines(dlg, 4, 10000));
+    EXPECT_EQ(ReceiveLines(dlg), (QStringList{"[1] ----->000102030405060708", "[设备已断开]",
+                                              "[设备已重新连接]", "[2] ----->000909090909090909"}));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(m_boxes.Texts().size(), 1u);  // the events said nothing in boxes
+}
+
+QString HexOf(const Bytes& bytes) {
+  QString hex;
+  for (uint8_t b : bytes) hex += QString::asprintf("%02x", b);
+  return hex;
+}
+
+Bytes Pattern(std::size_t n, uint8_t first) {
+  Bytes bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+  bytes[0] = first;  // the report ID, 0 for an unnumbered device
+  return bytes;
+}
+
+// Reports longer than 256 bytes come whole: 512 bytes through USB gadgets,
+// 4,096 through uhid (longer than a USB packet may be), with and without a
+// report ID; and a 512-byte output report goes out whole.
+TEST_F(KernelDialog, LongReportsComeWhole) {
+  struct Row {
+    const char* what;
+    GuestGadget gadget;  // or, with pid set below, a uhid device
+    uint16_t uhidPid;
+    bool numbered;
+    std::size_t length;  // as the device sends it: with the ID byte when numbered
+  };
+  const Row rows[] = {
+      {"512 bytes, unnumbered gadget", GuestGadgetNamed("unnum512"), 0, false, 512},
+      {"512 bytes, report ID 3 gadget", GuestGadgetNamed("num512"), 0, true, 512},
+      // uhid's limit is 4,096 bytes counting the report ID byte: 4,095 data
+      // bytes, read as 4,096 with the leading 0.
+      {"4,096 bytes read, unnumbered uhid", {}, 0x5760, false, 4095},
+      {"4,096 bytes, report ID 3 uhid", {}, 0x5761, true, 4096},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::unique_ptr<kgadget::UhidDevice> uhid;
+    GuestGadget target = row.gadget;
+    if (row.uhidPid != 0) {
+      const std::size_t data = row.length - (row.numbered ? 1 : 0);
+      const auto descriptor =
+          corvel::hid::MakeVendorReportDescriptor(row.numbered, 3, static_cast<uint32_t>(data), 8);
+      uhid = std::make_unique<kgadget::UhidDevice>("corvel long", 0x0483, row.uhidPid, descriptor);
+      if (!uhid->WaitForHidraw(5000ms)) {
+        (void)!std::system("dmesg | tail -n 15; ls -l /sys/class/hidraw/");
+        FAIL() << "no hidraw node for the uhid device";
+      }
+      target.vid = 0x0483;
+      target.pid = row.uhidPid;
+      target.bcd = 0;
+    }
+    const Bytes report = Pattern(row.length, row.numbered ? 3 : 0);
+    Run([&](CCorvelDlg& dlg) {
+      TypeIdentifiers(dlg, target);
+      MessageBoxRecorder boxes;
+      Click(dlg, IDC_OPEN_DEVICE);
+      ASSERT_EQ(boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+      std::unique_ptr<GadgetEnd> end;
+      if (uhid) {
+        ASSERT_TRUE(uhid->SendInput(report));
+      } else {
+        end = std::make_unique<GadgetEnd>(target);
+        ASSERT_TRUE(end->Send(report));
+      }
+      ASSERT_TRUE(WaitForLines(dlg, 1, 10000));
+      // An unnumbered report reads behind its leading 0.
+      EXPECT_EQ(ReceiveLines(dlg).first(),
+                "[1] ----->" + QString(row.numbered ? "" : "00") + HexOf(report));
+      if (end) {
+        // The send limit grows with the device's output report.
+        const Bytes out = Pattern(row.numbered ? row.length : row.length + 1, row.numbered ? 3 : 0);
+        Send(dlg, HexOf(out), true);
+        const Bytes expected(out.begin() + 1,
+                             out.end());  // the ID byte or the 0 stays off the wire
+        EXPECT_EQ(end->Receive(5000), row.numbered ? out : expected);
+      }
+      Click(dlg, IDC_CLOSE_DEVICE);
+    });
+    g_DeviceConnection.nRecvCount = 0;
+  }
+}
+
+// A device that stops taking output reports: the send that the kernel gives
+// up on (after its 5 s) is told in the receive area; the UI never waits.
+TEST_F(KernelDialog, AWriteTheKernelGivesUpOnIsTold) {
+  const auto g = GuestGadgetNamed("stall8");  // nothing reads its /dev/hidgN
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, g);
+    Click(dlg, IDC_OPEN_DEVICE);
+    ASSERT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    // The gadget queues four reports; the fifth stays in the kernel.
+    for (int i = 0; i < 5; ++i) {
+      Send(dlg, "0001020304050607", true);
+      ProcessEventsFor(200);
+    }
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] { return Notices(dlg).contains("[发送失败: 设备未在限定时间内接收（超时）]"); }, 15000))
+        << Notices(dlg).join(" | ").toStdString();
+    EXPECT_TRUE(Enabled(dlg, IDC_SEND));  // the device is still open
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(m_boxes.Texts().size(), 1u);
+}
+
+// hidraw refuses a report shorter than two bytes (the report ID and one
+// byte): the refusal arrives as the pending write's error, and is told.
+TEST_F(KernelDialog, AShortReportTheKernelRefusesIsTold) {
+  const auto g = GuestGadgetNamed("unnum8");
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, g);
+    Click(dlg, IDC_OPEN_DEVICE);
+    Send(dlg, "00", true);
+    const QString refused = "[发送失败: 设备不接受这个报告（长度或报告 ID 与设备的输出报告不符）]";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Notices(dlg).contains(refused); }, 5000))
+        << Notices(dlg).join(" | ").toStdString();
+    EXPECT_TRUE(Enabled(dlg, IDC_SEND));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(m_boxes.Texts().size(), 1u);
+}
+
+// While a write to one device is stuck in the kernel, hidraw holds every
+// open back (up to 5 s): opening another device keeps the window alive.
+TEST_F(KernelDialog, OpeningWhileAnotherDevicesWriteIsStuckKeepsTheWindowAlive) {
+  const auto stalled = GuestGadgetNamed("stall8");
+  const auto other = GuestGadgetNamed("unnum8");
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, stalled);
+    Click(dlg, IDC_OPEN_DEVICE);
+    for (int i = 0; i < 5; ++i) {  // the gadget queues four; the fifth stays in the kernel
+      Send(dlg, "0001020304050607", true);
+      ProcessEventsFor(200);
+    }
+    Click(dlg, IDC_CLOSE_DEVICE);
+    EXPECT_TRUE(Notices(dlg).contains("[发送失败: 关闭设备时写入尚未完成，已取消]"));
+
+    int beats = 0;
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const auto now = std::chrono::steady_clock::now();
+      longest = std::max(longest, now - last);
+      last = now;
+      ++beats;
+    });
+    heartbeat.start(5);
+    TypeIdentifiers(dlg, other);
+    MessageBoxRecorder boxes;
+    const auto start = std::chrono::steady_clock::now();
+    Click(dlg, IDC_OPEN_DEVICE);
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("open while another device's write is stuck: %.0f ms, longest UI gap %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count(),
+                std::chrono::duration<double, std::milli>(longest).count());
+    EXPECT_EQ(boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    EXPECT_GT(beats, 10);  // a UI thread held in open() would see none
+    Click(dlg, IDC_CLOSE_DEVICE);
   });
 }
 

@@ -97,12 +97,13 @@ class GadgetDevice final : public RigDevice {
  public:
   GadgetDevice(const RigDeviceSpec& wanted, int serial)
       : m_wanted(wanted), m_name("rig" + std::to_string(serial)) {
-    kgadget::GadgetSpec g{m_name,
-                          wanted.vendorId,
-                          wanted.productId,
-                          wanted.versionNumber,
-                          wanted.inputReportLength,
-                          ReportDescriptor(wanted.numbered, wanted.inputReportLength)};
+    kgadget::GadgetSpec g;
+    g.name = m_name;
+    g.vid = wanted.vendorId;
+    g.pid = wanted.productId;
+    g.bcd = wanted.versionNumber;
+    g.reportLength = wanted.inputReportLength;
+    g.reportDescriptor = ReportDescriptor(wanted.numbered, wanted.inputReportLength);
     const std::string udc = NextUdc();
     m_hidg = kgadget::CreateGadget(g, udc);
     g_live.insert(this);
@@ -160,7 +161,9 @@ class GadgetDevice final : public RigDevice {
   void Remove() override {
     if (!g_live.count(this)) return;
     g_live.erase(this);
-    if (::geteuid() != 0) ::seteuid(0);
+    if (::geteuid() != 0 && ::seteuid(0) != 0) {
+      throw std::runtime_error("seteuid(0) for the removal: " + std::string(std::strerror(errno)));
+    }
     CloseFd(m_dev);
     // Unbinding first ends a host write stuck on a stalled gadget; only then
     // can the host descriptor close without waiting for it.

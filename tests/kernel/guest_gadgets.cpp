@@ -24,7 +24,7 @@ std::vector<GuestGadget> GuestGadgets() {
     out.push_back({Env(i, "NAME"), Env(i, "HIDRAW"), Env(i, "HIDG"), Env(i, "CONFIGFS"),
                    Hex16(Env(i, "VID")), Hex16(Env(i, "PID")), Hex16(Env(i, "BCD")),
                    static_cast<unsigned>(std::stoul(Env(i, "LEN"))),
-                   static_cast<uint8_t>(std::stoul(Env(i, "REPORT_ID")))});
+                   static_cast<uint8_t>(std::stoul(Env(i, "REPORT_ID"))), Env(i, "UDC")});
   }
   return out;
 }

@@ -16,6 +16,7 @@ struct GuestGadget {
   uint16_t vid = 0, pid = 0, bcd = 0;
   unsigned reportLength = 0;  // counts the report ID byte when there is one
   uint8_t reportId = 0;       // 0: unnumbered
+  std::string udc;            // dummy_udc.N: written to the UDC file, plugs it back
 };
 
 // All gadgets of this command, in creation order; empty outside the guest.

@@ -63,12 +63,18 @@ struct Search {
 };
 
 // Told by the shipped reader of each report it has queued.
+// A write that went out or is on its way (its end told later).
+bool Issued(const WriteResult& r) {
+  return r.outcome == WriteOutcome::kDone || r.outcome == WriteOutcome::kPending;
+}
+
 class ArrivalCounter final : public ReportArrivalListener {
  public:
   void OnReportQueued() override {
     ++m_queued;
     SetEvent(m_arrived.h);
   }
+  void OnDeviceRemoved() override {}  // the removal case looks at the read itself
   // Whether a report was queued within ms since the last call.
   bool WaitForReport(DWORD ms) {
     const bool arrived = WaitForSingleObject(m_arrived.h, ms) == WAIT_OBJECT_0;
@@ -226,7 +232,7 @@ TEST_F(KernelHidOutput, HexTextReachesTheGadget) {
     const CString text(r.typed);
     Bytes bytes(static_cast<size_t>(text.GetLength() / 2));
     ASSERT_TRUE(HexStringToBytes(text, bytes.data()));
-    ASSERT_TRUE(WriteReport(bytes.data(), static_cast<DWORD>(bytes.size())));
+    ASSERT_TRUE(Issued(WriteReport(bytes.data(), static_cast<DWORD>(bytes.size()))));
     EXPECT_EQ(WrittenWithin(5000), static_cast<long>(bytes.size()));
     EXPECT_EQ(end.Receive(5000), ParseHex(r.received));
   }
@@ -247,7 +253,7 @@ TEST_F(KernelHidTwins, SameIdsTwoVersionsStableOrderAndTheMatchingVersionOpens) 
     // The handle reaches that gadget, not its twin.
     GadgetEnd end(want);
     BYTE report[] = {0, 0x5A, 0xA5};
-    ASSERT_TRUE(WriteReport(report, sizeof report));
+    ASSERT_TRUE(Issued(WriteReport(report, sizeof report)));
     ASSERT_EQ(WrittenWithin(5000), 3);
     EXPECT_EQ(end.Receive(5000), Bytes({0x5A, 0xA5}));
   }
@@ -280,7 +286,7 @@ TEST_F(KernelHidAccess, DeniedNodeFailsWithAccessDeniedAndTheSearchGoesOn) {
   ArrivalCounter arrivals;
   ReaderThread reader(arrivals);
   BYTE out[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
-  ASSERT_TRUE(WriteReport(out, sizeof out));
+  ASSERT_TRUE(Issued(WriteReport(out, sizeof out)));
   ASSERT_TRUE(arrivals.WaitForReport(5000));
   reader.Stop();
   EXPECT_EQ(TakeQueued(), std::vector<Bytes>{ParseHex("001122334455667700")});
@@ -346,7 +352,7 @@ TEST_F(KernelHidStall, NoSendHoldsTheCallerAndClosingDoesNotHang) {
   for (int i = 0; i < 8 && !stuck; ++i) {
     SCOPED_TRACE(i);
     const auto t0 = Clock::now();
-    EXPECT_TRUE(WriteReport(report, sizeof report));
+    EXPECT_TRUE(Issued(WriteReport(report, sizeof report)));
     EXPECT_LT(Clock::now() - t0, 1s);
     if (WaitForSingleObject(c.ovWrite.hEvent, 2000) == WAIT_OBJECT_0) {
       ++taken;
@@ -360,7 +366,7 @@ TEST_F(KernelHidStall, NoSendHoldsTheCallerAndClosingDoesNotHang) {
   ASSERT_TRUE(stuck);
   EXPECT_TRUE(c.bWritePending);
   auto t0 = Clock::now();
-  EXPECT_FALSE(WriteReport(report, sizeof report));
+  EXPECT_EQ(WriteReport(report, sizeof report).outcome, WriteOutcome::kBusy);
   EXPECT_LT(Clock::now() - t0, 1s);
 
   t0 = Clock::now();

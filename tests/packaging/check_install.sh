@@ -1,6 +1,7 @@
 #!/bin/sh
 # cmake --install into a scratch prefix: exactly the binary, the desktop
-# entry, the icons (each PNG as large as its folder says) and the udev rule;
+# entry, the icons (each PNG as large as its folder says), the udev rule and
+# the helper it runs;
 # the desktop entry names what was installed, and the installed binary runs.
 set -u
 build=$1
@@ -13,6 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --
 
 sizes="16 24 32 48 64 96 128 256"
 expected="bin/corvel
+lib/udev/corvel-vendor-hid
 lib/udev/rules.d/70-corvel-hidraw.rules
 share/applications/corvel.desktop
 share/icons/hicolor/scalable/apps/corvel.svg"
@@ -39,8 +41,12 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon_name.svg" ] || fail "Icon=$icon_name is not installed"
-grep -q 'SUBSYSTEM=="hidraw".*TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-corvel-hidraw.rules" ||
-  fail "udev rule lost its hidraw uaccess line"
+# The rule grants through its helper only: no line tags every hidraw node.
+rules="$prefix/lib/udev/rules.d/70-corvel-hidraw.rules"
+grep -q '^PROGRAM="corvel-vendor-hid %S%p", TAG+="uaccess"$' "$rules" ||
+  fail "udev rule lost its vendor-defined uaccess line"
+grep -v '^#' "$rules" | grep 'uaccess' | grep -qv 'PROGRAM=' && fail "udev rule tags nodes without its helper"
+[ -x "$prefix/lib/udev/corvel-vendor-hid" ] || fail "the rule's helper is not executable"
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/corvel" --version) || fail "installed corvel --version"
 [ "$version" = "corvel 1.0.0.1" ] || fail "installed corvel --version says '$version'"

@@ -186,19 +186,18 @@ double ProcessCpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-TEST_F(ExchangeTest, RemovalWhileOpenLeavesTheReaderWaitingAndCloseStillWorks) {
+TEST_F(ExchangeTest, RemovalClosesWithoutSpinningAndTheSearchThenFindsNothing) {
   auto device = SimDevice::Add(Device());
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
     device->Remove();
-    ProcessEventsFor(100);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Enabled(dlg, IDC_OPEN_DEVICE); }));
+    ExpectOpenState(dlg, false);
     const double before = ProcessCpuSeconds();
     ProcessEventsFor(1000);
-    // A spinning reader would burn a whole core; a bound that catches that,
-    // not a measurement.
+    // A spinning reader or hotplug thread would burn a whole core; a bound
+    // that catches that, not a measurement.
     EXPECT_LT(ProcessCpuSeconds() - before, 0.5);
-    Click(dlg, IDC_CLOSE_DEVICE);
-    EXPECT_TRUE(Enabled(dlg, IDC_OPEN_DEVICE));
     Click(dlg, IDC_OPEN_DEVICE);
     EXPECT_EQ(m_boxes.Texts().back(), u"没有找到适合的设备");
   });

@@ -1,8 +1,13 @@
 // Sending and receiving: the send text's checks and bytes, the receive
 // lines, their numbering and modes, bursts, and a stalled device.
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <chrono>
+#include <thread>
 
 #include "tests/ui/exchange_fixture.h"
 
@@ -45,15 +50,18 @@ TEST_F(ExchangeTest, SendWritesTheTypedBytesExactly) {
   EXPECT_EQ(m_boxes.Texts().size(), 1u);  // only "设备打开成功"
 }
 
-TEST_F(ExchangeTest, EmptySendStillIssuesAWrite) {
+TEST_F(ExchangeTest, EmptySendStillIssuesAWriteAndItsRefusalIsTold) {
   auto device = SimDevice::Add(Device());
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
     Send(dlg, "", true);
     Send(dlg, "", false);
+    // The device refuses both: a line each, no box.
+    const QString refused = "[发送失败: 设备不接受这个报告（长度或报告 ID 与设备的输出报告不符）]";
+    EXPECT_EQ(ReceiveLines(dlg), (QStringList{refused, refused}));
     Click(dlg, IDC_CLOSE_DEVICE);
   });
-  EXPECT_EQ(device->WriteCallCount(), 2u);  // the device refuses them: silently
+  EXPECT_EQ(device->WriteCallCount(), 2u);
   EXPECT_EQ(m_boxes.Texts().size(), 1u);
 }
 
@@ -84,6 +92,71 @@ TEST_F(ExchangeTest, TextThatMakesNoWholeReportIsRefusedAndNothingSent) {
     Click(dlg, IDC_CLOSE_DEVICE);
   });
   EXPECT_EQ(device->WriteCallCount(), 0u);
+}
+
+// Plain sending keeps U+0000-U+00FF as one byte each; text holding a
+// character above U+00FF is refused, naming the first one and its place.
+TEST_F(ExchangeTest, PlainTextIsSentExactlyOrRefused) {
+  struct Row {
+    QString text;
+    Bytes written;            // empty: refused
+    const char16_t* message;  // for a refused row
+  };
+  const Row rows[] = {
+      {QString::fromUtf16(u"\u00E9!"), {0xE9, 0x21}, nullptr},  // é
+      {QString::fromUtf16(u"\u00FFA\u00A0"), {0xFF, 0x41, 0xA0}, nullptr},
+      // Each refused text would once have gone out as its low bytes.
+      {QString::fromUtf16(u"\u4E2D\u6587"),
+       {},
+       u"第 1 个字符“中”（U+4E2D）不能用一个字节发送：纯文本发送只可用 U+0000 至 U+00FF "
+       u"的字符（每个字符一个字节）。未发送。"},
+      {QString::fromUtf16(u"ab\U0001F600"),
+       {},  // a surrogate pair is one character
+       u"第 3 个字符“\U0001F600”（U+1F600）不能用一个字节发送：纯文本发送只可用 U+0000 至 "
+       u"U+00FF 的字符（每个字符一个字节）。未发送。"},
+      {QString::fromUtf16(u"\u00E9\u4E2Dx"),
+       {},  // mixed: the first wide one
+       u"第 2 个字符“中”（U+4E2D）不能用一个字节发送：纯文本发送只可用 U+0000 至 U+00FF "
+       u"的字符（每个字符一个字节）。未发送。"},
+  };
+  auto device = SimDevice::Add(Device());
+  Bytes expectedWrites;
+  std::vector<Bytes> written;
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.text.toStdString());
+      MessageBoxRecorder boxes;
+      Send(dlg, row.text, false);
+      if (row.message) {
+        EXPECT_EQ(boxes.Texts(), std::vector<CString>{row.message});
+      } else {
+        EXPECT_TRUE(boxes.Texts().empty());
+        written.push_back(row.written);
+      }
+    }
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(device->WrittenReports(), written);
+}
+
+// A device that declares a longer output report may be sent one that long.
+TEST_F(ExchangeTest, TheSendLimitGrowsWithTheDevicesOutputReport) {
+  SimDeviceConfig config = Device();
+  config.numbered = true;
+  config.outputReportLength = 512;  // with its ID byte
+  auto device = SimDevice::Add(config);
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    Send(dlg, QString("ab").repeated(512), true);
+    MessageBoxRecorder boxes;
+    Send(dlg, QString("ab").repeated(513), true);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<CString>{
+                  u"发送数据过长：16进制发送最多 1024 个数字（512 字节），现有 1026 个。未发送。"});
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(device->WrittenReports(), std::vector<Bytes>{Bytes(512, 0xAB)});
 }
 
 SimDeviceConfig NumberedDevice() {
@@ -118,7 +191,9 @@ TEST_F(ExchangeTest, ReportsBecomeNumberedLinesInTheCheckedMode) {
 }
 
 TEST_F(ExchangeTest, WholeReportsOfEveryLengthAreShown) {
-  auto unnumbered = SimDevice::Add(Device());
+  SimDeviceConfig config = Device();
+  config.inputReportLength = 64;
+  auto unnumbered = SimDevice::Add(config);
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
     unnumbered->EmitInputReport({0, 1, 2, 3, 4, 5, 6, 7});  // 8 bytes: read as 9
@@ -131,6 +206,165 @@ TEST_F(ExchangeTest, WholeReportsOfEveryLengthAreShown) {
     QString expected = "[2] ----->00";
     for (int i = 0; i < 64; ++i) expected += QString::asprintf("%02x", i);
     EXPECT_EQ(lines[1], expected);
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
+// Long reports come whole, as the report descriptor declares them, with or
+// without report IDs; one longer than declared says so on its line.
+TEST_F(ExchangeTest, LongReportsComeWholeAndALongerOneSaysItWasCut) {
+  struct Row {
+    const char* what;
+    bool numbered;
+    DWORD declared;  // input report length, with the ID byte when numbered
+    DWORD sent;      // bytes the device sends, as it lays them out
+    QString suffix;  // what the line ends with
+  } rows[] = {
+      {"512 bytes, unnumbered", false, 512, 512, ""},
+      {"4,096 bytes, numbered", true, 4096, 4096, ""},
+      {"16,383 bytes, unnumbered: hidraw's largest", false, 16383, 16383, ""},
+      {"12 bytes on an 8-byte device", false, 8, 12, " [报告长于 9 字节，其后的字节未读出]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    corvel::hid::sim::RemoveAllSimDevices();
+    SimDeviceConfig config = Device();
+    config.numbered = row.numbered;
+    config.reportId = 7;
+    config.inputReportLength = row.declared;
+    auto device = SimDevice::Add(config);
+    Bytes report(row.sent);
+    for (DWORD i = 0; i < row.sent; ++i) report[i] = static_cast<BYTE>(i * 7 + 1);
+    if (row.numbered) report[0] = 7;
+    // What the line shows: unnumbered reports read with a leading 0.
+    Bytes shown = row.numbered ? report : Bytes{0};
+    if (!row.numbered) shown.insert(shown.end(), report.begin(), report.end());
+    if (!row.suffix.isEmpty()) shown.resize(row.declared + (row.numbered ? 0 : 1));
+    QString expected = "[1] ----->";
+    for (BYTE b : shown) expected += QString::asprintf("%02x", b);
+    expected += row.suffix;
+    Run([&](CCorvelDlg& dlg) {
+      Click(dlg, IDC_OPEN_DEVICE);
+      device->EmitInputReport(report);
+      ASSERT_TRUE(WaitForLines(dlg, 1));
+      EXPECT_EQ(ReceiveLines(dlg).first(), expected);
+      Click(dlg, IDC_CLOSE_DEVICE);
+      Click(dlg, IDC_CLEAR_RECEIVE);
+    });
+  }
+}
+
+// The count is 64 bits: past 2^32 lines the numbers go on.
+TEST_F(ExchangeTest, NumberingGoesOnPastThirtyTwoBits) {
+  auto device = SimDevice::Add(Device());
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    g_DeviceConnection.nRecvCount = 0xFFFFFFFFull;  // as after 4,294,967,295 lines
+    device->EmitInputReport({1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_TRUE(WaitForLines(dlg, 1));
+    EXPECT_EQ(ReceiveLines(dlg), QStringList{"[4294967296] ----->000102030405060708"});
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
+// A UI thread held up while the reader goes on fills the queue: the reports
+// it had to drop are told in one line, and lines plus lost add up.
+TEST_F(ExchangeTest, ReportsLostAtTheQueuesLimitAreToldInOneLine) {
+  SimDeviceConfig config = EmittingDevice(true);
+  config.inputQueueLimit = 1 << 20;
+  auto device = SimDevice::Add(config);
+  const std::size_t capacity = RecvQueueCapacityFor(config.inputReportLength);
+  const std::uint64_t total = capacity + 1500;
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    const auto droppedBefore = g_DeviceConnection.RecvQueue.TotalDropped();
+    ASSERT_TRUE(device->StartEmitting(100000, total));
+    // The UI thread handles nothing meanwhile, as if busy elsewhere, until
+    // the reader has queued every report (the queue counts what it drops).
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         g_DeviceConnection.RecvQueue.TotalDropped() - droppedBefore < total - capacity &&
+         std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !ReceiveLines(dlg).isEmpty(); }));
+    ProcessEventsFor(50);
+    const QStringList lines = ReceiveLines(dlg);
+    ASSERT_FALSE(lines.isEmpty());
+    const QRegularExpression lossLine("^\\[丢失 (\\d+) 个输入报告\\]$");
+    const auto match = lossLine.match(lines.first());
+    ASSERT_TRUE(match.hasMatch()) << lines.first().toStdString();
+    const std::uint64_t lost = match.captured(1).toULongLong();
+    EXPECT_EQ(lost + static_cast<std::uint64_t>(lines.size() - 1), total);
+    EXPECT_EQ(static_cast<std::size_t>(lines.size() - 1), capacity);
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  device->StopEmitting();
+}
+
+// A new line goes at the end even when the user has put the caret or a
+// selection at the top of the receive area.
+TEST_F(ExchangeTest, NewLinesGoAtTheEndWhateverTheUserSelected) {
+  auto device = SimDevice::Add(Device());
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    device->EmitInputReport({1, 1, 1, 1, 1, 1, 1, 1});
+    ASSERT_TRUE(WaitForLines(dlg, 1));
+    auto* edit = Control<QPlainTextEdit>(dlg, IDC_RECEIVE);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);  // "[1] " selected
+    edit->setTextCursor(cursor);
+    device->EmitInputReport({2, 2, 2, 2, 2, 2, 2, 2});
+    ASSERT_TRUE(WaitForLines(dlg, 2));
+    EXPECT_EQ(ReceiveLines(dlg),
+              (QStringList{"[1] ----->000101010101010101", "[2] ----->000202020202020202"}));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
+// A report that the reader hands over while the display is adding the
+// previous batch must still be shown: timer 1 is stopped before the drain,
+// so the reader's arming after it is not lost.
+TEST_F(ExchangeTest, AReportArrivingWhileABatchIsShownIsNotLeftBehind) {
+  auto device = SimDevice::Add(Device());
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    auto* edit = Control<QPlainTextEdit>(dlg, IDC_RECEIVE);
+    bool bSent = false;
+    const auto connection = QObject::connect(edit, &QPlainTextEdit::textChanged, [&] {
+      if (bSent) return;
+      bSent = true;
+      device->EmitInputReport({2, 2, 2, 2, 2, 2, 2, 2});
+      // Long enough for the reader to queue it and arm timer 1 meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    device->EmitInputReport({1, 1, 1, 1, 1, 1, 1, 1});
+    EXPECT_TRUE(WaitForLines(dlg, 2, 2000));
+    QObject::disconnect(connection);
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
+// The receive area keeps the newest kMaxReceiveLines lines.
+TEST_F(ExchangeTest, TheReceiveAreaKeepsItsNewestHundredThousandLines) {
+  constexpr int kBatch = 10000;
+  constexpr int kTotal = kMaxReceiveLines + 10;
+  SimDeviceConfig config = Device();
+  config.inputQueueLimit = kBatch;
+  auto device = SimDevice::Add(config);
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    auto* edit = Control<QPlainTextEdit>(dlg, IDC_RECEIVE);
+    for (int sent = 0; sent < kTotal;) {
+      const int n = std::min(kBatch, kTotal - sent);
+      for (int i = 0; i < n; ++i) device->EmitInputReport(Bytes(8, 0x5A));
+      sent += n;
+      ASSERT_TRUE(ProcessEventsUntil(
+          [&] { return g_DeviceConnection.nRecvCount == static_cast<unsigned>(sent); }, 60000));
+    }
+    EXPECT_EQ(edit->blockCount() - 1, kMaxReceiveLines);  // the empty line behind the last break
+    EXPECT_TRUE(edit->document()->firstBlock().text().startsWith("[11] ----->"));
+    EXPECT_TRUE(edit->document()->lastBlock().previous().text().startsWith(
+        QString("[%1] ----->").arg(kTotal)));
     Click(dlg, IDC_CLOSE_DEVICE);
   });
 }

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/hidraw/hidraw_file.h"
 #include "platform/hid/hidraw/hidraw_roots.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
-#include "platform/hid/hidraw/report_descriptor.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/win32_error.h"
@@ -31,14 +31,14 @@ Roots CurrentRoots() {
   return g_roots;
 }
 
-// The numbered-or-not question, from the node's report descriptor.
-int ReadNumbered(int fd, bool* numbered) {
+// The node's report descriptor: numbered or not, and the report lengths.
+int ReadDescriptor(int fd, std::vector<std::uint8_t>* descriptor) {
   int size = 0;
   if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0) return errno;
   hidraw_report_descriptor desc{};
   desc.size = static_cast<__u32>(size);
   if (::ioctl(fd, HIDIOCGRDESC, &desc) < 0) return errno;
-  *numbered = HasReportIdItem(desc.value, std::min<std::size_t>(desc.size, sizeof desc.value));
+  descriptor->assign(desc.value, desc.value + std::min<std::size_t>(desc.size, sizeof desc.value));
   return 0;
 }
 
@@ -56,14 +56,14 @@ std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
     win32::SetLastErrorFromErrno(errno);
     return nullptr;
   }
-  bool numbered = false;
-  if (const int err = ReadNumbered(fd, &numbered); err != 0) {
+  std::vector<std::uint8_t> descriptor;
+  if (const int err = ReadDescriptor(fd, &descriptor); err != 0) {
     ::close(fd);
     win32::SetLastErrorFromErrno(err);
     return nullptr;
   }
   const std::string name = path.substr(path.rfind('/') + 1);
-  return std::make_shared<HidrawFile>(fd, request.access, numbered,
+  return std::make_shared<HidrawFile>(fd, request.access, std::move(descriptor),
                                       HidDeviceOfNode(roots.sys, name));
 }
 
@@ -110,6 +110,12 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
     infos.push_back(std::move(info));
   }
   return infos;
+}
+
+std::u16string HidrawPathOfNode(const std::string& name) {
+  const hidraw::Roots roots = hidraw::CurrentRoots();
+  if (!roots.enabled) return {};
+  return CString::FromUtf8(roots.dev + "/" + name).str();
 }
 
 void RegisterHidrawNamespace() { win32::RegisterFileNamespace({hidraw::Claims, hidraw::Open}); }

@@ -4,15 +4,22 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/hid/hidraw/hidraw_sysfs.h"
+#include "platform/hid/report_descriptor.h"
 #include "platform/win32/win32_error.h"
 
 namespace corvel::hid::hidraw {
 
-HidrawFile::HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice)
-    : FdFile(fd, access), m_numbered(numbered), m_hidDevice(std::move(hidDevice)) {}
+HidrawFile::HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor,
+                       std::string hidDevice)
+    : FdFile(fd, access),
+      m_descriptor(std::move(descriptor)),
+      m_numbered(HasReportIdItem(m_descriptor.data(), m_descriptor.size())),
+      m_hidDevice(std::move(hidDevice)) {}
 
 long HidrawFile::ReadMessage(int fd, BYTE* buffer, DWORD count) {
   if (m_numbered) return ::read(fd, buffer, count);
@@ -34,6 +41,17 @@ bool HidrawFile::GetAttributes(HIDD_ATTRIBUTES* attributes) {
   attributes->ProductID = static_cast<USHORT>(info.product);
   attributes->VersionNumber = VersionNumberOf(m_hidDevice);
   return true;
+}
+
+}  // namespace corvel::hid::hidraw
+
+namespace corvel::hid::hidraw {
+
+std::optional<std::string> HidrawFile::DeviceName() {
+  char name[256] = {};
+  const int n = ::ioctl(Fd(), HIDIOCGRAWNAME(sizeof name), name);
+  if (n < 0) return std::nullopt;
+  return std::string(name, ::strnlen(name, std::min<std::size_t>(sizeof name, n)));
 }
 
 }  // namespace corvel::hid::hidraw

@@ -14,7 +14,9 @@
 // ERROR_ACCESS_DENIED.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/win32/fd_file.h"
@@ -23,13 +25,18 @@ namespace corvel::hid::hidraw {
 
 class HidrawFile final : public win32::FdFile, public HidIdentity {
  public:
-  HidrawFile(int fd, DWORD access, bool numbered, std::string hidDevice);
+  HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor, std::string hidDevice);
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
+  // As HIDIOCGRDESC gave it when the node was opened.
+  std::vector<std::uint8_t> ReportDescriptor() const override { return m_descriptor; }
+  // HIDIOCGRAWNAME: manufacturer and product as the kernel joined them.
+  std::optional<std::string> DeviceName() override;
 
  protected:
   long ReadMessage(int fd, BYTE* buffer, DWORD count) override;
 
  private:
+  const std::vector<std::uint8_t> m_descriptor;
   const bool m_numbered;
   const std::string m_hidDevice;
 };

@@ -13,12 +13,40 @@ namespace corvel::hid::hidraw {
 namespace fs = std::filesystem;
 namespace {
 
-// A sysfs attribute holding a 16-bit hexadecimal value ("0200\n").
+// A sysfs attribute's text; sysfs files are small, a bound keeps a fixture honest.
+std::string ReadSmallFile(const fs::path& file, std::size_t limit) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text(limit, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(limit));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
 std::optional<WORD> ReadHexWord(const fs::path& file) {
-  std::ifstream in(file);
+  return ParseSysfsHexWord(ReadSmallFile(file, 64));
+}
+
+int UpperHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int LowerHexDigit(char c) {
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return UpperHexDigit(c);
+}
+
+// Exactly digits.size() digits of the given case; nullopt otherwise.
+template <typename Digit>
+std::optional<unsigned long> ParseFixedHex(std::string_view digits, Digit digit) {
   unsigned long value = 0;
-  if (!(in >> std::hex >> value) || value > 0xFFFF) return std::nullopt;
-  return static_cast<WORD>(value);
+  for (char c : digits) {
+    const int d = digit(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(d);
+  }
+  return value;
 }
 
 bool Exists(const fs::path& p) {
@@ -68,28 +96,51 @@ WORD VersionNumberOf(const std::string& hidDevice) {
   return 0;
 }
 
-HidUevent ReadHidUevent(const std::string& hidDevice) {
+std::optional<WORD> ParseSysfsHexWord(std::string_view text) {
+  if (text.size() < 4 || (text.size() > 4 && text.substr(4) != "\n")) return std::nullopt;
+  const auto value = ParseFixedHex(text.substr(0, 4), LowerHexDigit);
+  if (!value) return std::nullopt;
+  return static_cast<WORD>(*value);
+}
+
+HidUevent ParseHidUevent(std::string_view text) {
   HidUevent result;
-  if (hidDevice.empty()) return result;
-  std::ifstream in(fs::path(hidDevice) / "uevent");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("HID_ID=")) {
-      unsigned bus = 0;
-      unsigned long vendor = 0, product = 0;
-      char end = 0;
-      // The kernel prints the 32-bit fields; the ioctl hands over their low
-      // 16 bits, and so does this.
-      if (std::sscanf(line.c_str() + 7, "%x:%lx:%lx%c", &bus, &vendor, &product, &end) == 3) {
-        result.valid = true;
-        result.bus = bus;
-        result.vendorId = static_cast<WORD>(vendor);
-        result.productId = static_cast<WORD>(product);
+  bool sawId = false, sawName = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    if (!sawId && line.starts_with("HID_ID=")) {
+      sawId = true;
+      // "%04X:%08X:%08X": 4 + 1 + 8 + 1 + 8 characters after the key.
+      const std::string_view id = line.substr(7);
+      if (id.size() == 22 && id[4] == ':' && id[13] == ':') {
+        const auto bus = ParseFixedHex(id.substr(0, 4), UpperHexDigit);
+        const auto vendor = ParseFixedHex(id.substr(5, 8), UpperHexDigit);
+        const auto product = ParseFixedHex(id.substr(14, 8), UpperHexDigit);
+        if (bus && vendor && product) {
+          result.valid = true;
+          result.bus = static_cast<unsigned>(*bus);
+          result.vendorId = static_cast<WORD>(*vendor);
+          result.productId = static_cast<WORD>(*product);
+        }
       }
-    } else if (line.starts_with("HID_NAME=")) {
-      result.name = line.substr(9);
+    } else if (!sawName && line.starts_with("HID_NAME=")) {
+      sawName = true;
+      const std::size_t start = pos + 9;
+      const std::size_t phys = text.find("\nHID_PHYS=", pos);
+      end = phys == std::string_view::npos ? end : phys;
+      result.name = std::string(text.substr(start, end - start));
     }
+    pos = end + 1;
   }
   return result;
+}
+
+HidUevent ReadHidUevent(const std::string& hidDevice) {
+  if (hidDevice.empty()) return HidUevent{};
+  return ParseHidUevent(ReadSmallFile(fs::path(hidDevice) / "uevent", 64 * 1024));
 }
 
 std::string BusName(unsigned bus) {

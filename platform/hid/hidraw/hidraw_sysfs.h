@@ -2,7 +2,9 @@
 // plain strings so that tests can point the walk at a fixture tree.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/windows_types.h"
@@ -27,8 +29,13 @@ std::string HidDeviceOfNode(const std::string& sysRoot, const std::string& name)
 // The device's version number: bcdDevice of the nearest USB device above
 // hidDevice (the USB device's "version" file is the USB specification's
 // version, not the device's); for a device not on USB, input/input*/id/version
-// under hidDevice; else 0. All values are read as hexadecimal.
+// under hidDevice; else 0. Each file is read with ParseSysfsHexWord.
 WORD VersionNumberOf(const std::string& hidDevice);
+
+// A sysfs attribute as the kernel prints a 16-bit value with "%04x\n": exactly
+// four hexadecimal digits, then a line break or the end. Anything else (signs,
+// "0x", spaces, more digits) is nullopt.
+std::optional<WORD> ParseSysfsHexWord(std::string_view text);
 
 // What the HID device's uevent file says of it: HID_ID
 // ("0003:00000483:00005750": bus, vendor, product, as HIDIOCGRAWINFO gives
@@ -40,6 +47,18 @@ struct HidUevent {
   WORD productId = 0;
   std::string name;
 };
+
+// The kernel writes HID_ID before HID_NAME, HID_PHYS, HID_UNIQ, and the last
+// three hold text the device chose, line breaks included. So only the first
+// HID_ID line counts, and only in the kernel's exact form "%04X:%08X:%08X"
+// (uppercase; a malformed first line is not valid, whatever follows); the
+// identifiers are the low 16 bits, as the ioctl gives them. The name runs
+// from the first "HID_NAME=" to the next line starting "HID_PHYS=", line
+// breaks kept, or to the end of its line when none follows; no line of the
+// name is read as a key, not even a HID_ID before which no HID_ID came.
+HidUevent ParseHidUevent(std::string_view text);
+
+// ParseHidUevent of hidDevice/uevent (at most 64 KiB of it).
 HidUevent ReadHidUevent(const std::string& hidDevice);
 
 // The bus's usual name ("USB", "Bluetooth", "I2C", ...), "bus 0xNN" for the

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/sim/sim_file.h"
@@ -75,19 +76,25 @@ SimDevice::~SimDevice() { StopEmitting(); }
 std::shared_ptr<SimDevice> SimDevice::Add(const SimDeviceConfig& config) {
   RegisterHidNamespaces();
   Registry& r = Devices();
-  std::lock_guard lock(r.mutex);
-  char name[64];
-  std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
-                r.next++);
-  std::u16string path(kPathPrefix);
-  path += CString::FromUtf8(name).str();
-  std::shared_ptr<SimDevice> device(new SimDevice(config, std::move(path)));
-  r.devices.push_back(device);
+  std::shared_ptr<SimDevice> device;
+  {
+    std::lock_guard lock(r.mutex);
+    char name[64];
+    std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
+                  r.next++);
+    std::u16string path(kPathPrefix);
+    path += CString::FromUtf8(name).str();
+    device.reset(new SimDevice(config, std::move(path)));
+    r.devices.push_back(device);
+  }
+  NotifySimInterfaceChange({true, device->Path()});
   return device;
 }
 
 std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<SimDevice>& device,
                                                        DWORD access) {
+  if (device->m_config.openDelayMs != 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(device->m_config.openDelayMs));
   auto file = std::make_shared<SimFile>(device, access);
   std::lock_guard lock(device->m_mutex);
   if (!device->m_present) {
@@ -217,12 +224,15 @@ void SimDevice::Remove() {
     std::lock_guard lock(r.mutex);
     std::erase_if(r.devices, [this](const auto& d) { return d.get() == this; });
   }
+  bool wasPresent = false;
   {
     std::lock_guard lock(m_mutex);
+    wasPresent = m_present;
     m_present = false;
     for (SimFile* f : m_files) f->EndAllLocked(ERROR_DEVICE_NOT_CONNECTED);
   }
   StopEmitting();
+  if (wasPresent) NotifySimInterfaceChange({false, m_path});
 }
 
 std::size_t SimDevice::OpenHandles() const {

@@ -61,7 +61,10 @@ struct SimDeviceConfig {
   // answers: inputReportLength long, cut or padded with zeros (numbered: the
   // output report's ID first).
   bool echo = false;
-  bool stallWrites = false;                          // writes stay pending until SetStalled(false)
+  bool stallWrites = false;  // writes stay pending until SetStalled(false)
+  // CreateFileW on the device takes this long, as hidraw's open does while a
+  // write to any hidraw device is stuck in the kernel.
+  DWORD openDelayMs = 0;
   std::string productName = "simulated HID device";  // for device lists only
   // Unread reports kept per open read handle; the kernel's limit by default.
   std::size_t inputQueueLimit = kInputQueueLimit;
@@ -78,7 +81,8 @@ inline constexpr DWORD kEmittedPayloadSize = 12;
 
 class SimDevice {
  public:
-  // Adds a present device. Thread-safe.
+  // Adds a present device and tells the hotplug watches (hid_hotplug.h) on
+  // this thread. Thread-safe.
   static std::shared_ptr<SimDevice> Add(const SimDeviceConfig& config);
   ~SimDevice();
   SimDevice(const SimDevice&) = delete;
@@ -113,7 +117,8 @@ class SimDevice {
 
   // The device disappears: it leaves the list, its path no longer opens,
   // pending transfers end with ERROR_DEVICE_NOT_CONNECTED and 0 bytes, later
-  // ones on open handles fail at once with it.
+  // ones on open handles fail at once with it. The hotplug watches hear of
+  // it on this thread, once.
   void Remove();
   std::size_t OpenHandles() const;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/hid/report_descriptor.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/win32_error.h"
 
@@ -120,6 +121,14 @@ bool SimFile::GetAttributes(HIDD_ATTRIBUTES* attributes) {
   attributes->ProductID = c.productId;
   attributes->VersionNumber = c.versionNumber;
   return true;
+}
+
+std::vector<std::uint8_t> SimFile::ReportDescriptor() const {
+  const SimDeviceConfig& c = m_device->m_config;  // const: no lock needed
+  const DWORD idBytes = c.numbered ? 1 : 0;
+  return MakeVendorReportDescriptor(
+      c.numbered, c.reportId, c.inputReportLength > idBytes ? c.inputReportLength - idBytes : 0,
+      c.outputReportLength > idBytes ? c.outputReportLength - idBytes : 0);
 }
 
 void SimFile::OnClose() {

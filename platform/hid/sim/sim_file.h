@@ -22,6 +22,8 @@ class SimFile final : public win32::FileObject, public HidIdentity {
   win32::IoStart StartWrite(const void* buffer, DWORD count, win32::PendingIo& io) override;
   bool Cancel(const OVERLAPPED* ov) override;
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
+  // A vendor-page descriptor with the configured report lengths.
+  std::vector<std::uint8_t> ReportDescriptor() const override;
 
  protected:
   void OnClose() override;

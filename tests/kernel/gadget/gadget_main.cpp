@@ -129,12 +129,13 @@ int Run(int argc, char** argv) {
   };
   if (cmd == "create") {
     need(8);
-    GadgetSpec s{argv[2],
-                 Hex16(argv[4]),
-                 Hex16(argv[5]),
-                 Hex16(argv[6]),
-                 static_cast<unsigned>(std::stoul(argv[7])),
-                 ParseHex(argv[9])};
+    GadgetSpec s;
+    s.name = argv[2];
+    s.vid = Hex16(argv[4]);
+    s.pid = Hex16(argv[5]);
+    s.bcd = Hex16(argv[6]);
+    s.reportLength = static_cast<unsigned>(std::stoul(argv[7]));
+    s.reportDescriptor = ParseHex(argv[9]);
     std::printf("%s\n", CreateGadget(s, argv[3]).c_str());
   } else if (cmd == "remove") {
     need(1);

@@ -55,8 +55,8 @@ std::string CreateGadget(const GadgetSpec& gadget, const std::string& udc) {
   WriteFile(g / "bcdDevice", Hex4(gadget.bcd));
   WriteFile(g / "bcdUSB", "0x0200");
   fs::create_directories(g / "strings/0x409");
-  WriteFile(g / "strings/0x409/manufacturer", "corvel tests");
-  WriteFile(g / "strings/0x409/product", gadget.name);
+  WriteFile(g / "strings/0x409/manufacturer", gadget.manufacturer);
+  WriteFile(g / "strings/0x409/product", gadget.product.empty() ? gadget.name : gadget.product);
   WriteFile(g / "strings/0x409/serialnumber", gadget.name);
   const fs::path c = g / "configs/c.1";
   fs::create_directories(c / "strings/0x409");

@@ -17,6 +17,10 @@ struct GadgetSpec {
   uint16_t bcd = 0;
   unsigned reportLength = 0;
   std::vector<uint8_t> reportDescriptor;
+  // The string descriptors, written to configfs as they are (a trailing line
+  // break is dropped by the kernel); an empty product is the gadget's name.
+  std::string manufacturer = "corvel tests";
+  std::string product;
 };
 
 // Writes the gadget into configfs and binds it to udc (e.g. "dummy_udc.0").

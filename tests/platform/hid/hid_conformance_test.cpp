@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/hid/hidpi.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 #include "tests/platform/hid/hid_client.h"
@@ -125,6 +126,39 @@ TEST_F(HidConformance, AttributesGiveTheThreeIdentifiers) {
   Event notAFile;
   HIDD_ATTRIBUTES attr{};
   EXPECT_FALSE(HidD_GetAttributes(notAFile.h, &attr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// The lengths count the report ID byte, which an unnumbered device reads as 0.
+TEST_F(HidConformance, CapsGiveTheLongestReportsWithTheIdByte) {
+  struct Row {
+    const char* what;
+    RigDeviceSpec spec;
+    USHORT inputLength;
+  } rows[] = {
+      {"8 bytes, unnumbered", {.inputReportLength = 8}, 9},
+      {"ID and 8 bytes", {.productId = 0x5751, .numbered = true, .inputReportLength = 9}, 9},
+      {"64 bytes, unnumbered", {.productId = 0x5752, .inputReportLength = 64}, 65},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto dev = m_rig->Add(r.spec);
+    Handle rd(OpenShared(dev->Path(), GENERIC_READ));
+    ASSERT_TRUE(rd.valid()) << GetLastError();
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    ASSERT_TRUE(HidD_GetPreparsedData(rd.h, &preparsed));
+    HIDP_CAPS caps{};
+    ASSERT_EQ(HidP_GetCaps(preparsed, &caps), HIDP_STATUS_SUCCESS);
+    EXPECT_EQ(caps.InputReportByteLength, r.inputLength);
+    EXPECT_EQ(caps.OutputReportByteLength, r.inputLength);
+    EXPECT_EQ(caps.UsagePage, 0xFF00);
+    EXPECT_TRUE(HidD_FreePreparsedData(preparsed));
+    EXPECT_EQ(HidP_GetCaps(preparsed, &caps), HIDP_STATUS_INVALID_PREPARSED_DATA);  // freed
+    dev->Remove();
+  }
+  Event notAFile;
+  PHIDP_PREPARSED_DATA preparsed = nullptr;
+  EXPECT_FALSE(HidD_GetPreparsedData(notAFile.h, &preparsed));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 

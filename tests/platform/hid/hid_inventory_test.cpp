@@ -166,5 +166,25 @@ TEST(SimInventory, EachDeviceWithWhatTheProbeWouldMeet) {
   hidraw::testing::RestoreHidrawDefaults();
 }
 
+// An opened interface shows what the device search would read from its
+// handle, not its description: where HidD_GetAttributes fails, the search
+// cannot match it, and the list does not pretend it could.
+TEST(SimInventory, OpenedInterfaceShowsTheIdentityTheHandleGives) {
+  hidraw::testing::DisableHidraw();
+  auto answers = sim::SimDevice::Add({.vendorId = 0x0483, .productId = 0x5750});
+  auto mute =
+      sim::SimDevice::Add({.vendorId = 0x0483, .productId = 0x5751, .failAttributes = true});
+  const auto infos = ListHidInterfaceInfo();
+  ASSERT_EQ(infos.size(), 2u);
+  EXPECT_EQ(infos[0].open, OpenCheck::kOpens);
+  EXPECT_TRUE(infos[0].identityKnown);
+  EXPECT_EQ(infos[0].productId, 0x5750);
+  EXPECT_EQ(infos[1].open, OpenCheck::kOpens);
+  EXPECT_FALSE(infos[1].identityKnown);
+  EXPECT_EQ(infos[1].productId, 0);
+  sim::RemoveAllSimDevices();
+  hidraw::testing::RestoreHidrawDefaults();
+}
+
 }  // namespace
 }  // namespace corvel::hid

@@ -13,6 +13,7 @@
 
 #include "platform/hid/hidraw/hidraw_file.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
+#include "platform/hid/report_descriptor.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
@@ -109,8 +110,8 @@ TEST(HidrawFile, UnnumberedReportsGetALeadingZeroNumberedOnesPassAsTheyAre) {
     SCOPED_TRACE(numbered ? "numbered" : "unnumbered");
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-    Handle h(win32::InsertHandle(
-        std::make_shared<HidrawFile>(fds[0], GENERIC_READ | GENERIC_WRITE, numbered, "")));
+    Handle h(win32::InsertHandle(std::make_shared<HidrawFile>(
+        fds[0], GENERIC_READ | GENERIC_WRITE, MakeVendorReportDescriptor(numbered, 2, 8, 8), "")));
     Event e;
     OVERLAPPED ov{};
     ov.hEvent = e.h;

@@ -45,6 +45,7 @@ class SimRig final : public HidRig {
     c.versionNumber = wanted.versionNumber;
     c.numbered = wanted.numbered;
     c.inputReportLength = wanted.inputReportLength;
+    c.outputReportLength = wanted.inputReportLength;  // as the gadget rig's descriptor
     c.refuseProbeOpen = c.refuseWriteOpen = c.refuseReadOpen = wanted.denyAccess;
     return std::make_unique<SimRigDevice>(sim::SimDevice::Add(c));
   }

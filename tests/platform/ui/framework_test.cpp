@@ -15,7 +15,11 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/hid/hidsdi.h"
+#include "platform/hid/sim/sim_device.h"
 #include "platform/ui/afxwin.h"
+#include "platform/ui/dbt.h"
+#include "tests/support/hidraw_testing.h"
 #include "tests/support/ui_testing.h"
 
 namespace {
@@ -75,6 +79,19 @@ class TestDlg : public CDialog {
     ++m_nClose;
     CDialog::OnClose();
   }
+
+ public:
+  // (event, path) of each WM_DEVICECHANGE, and whether it came in the UI thread.
+  std::vector<std::pair<UINT, std::u16string>> m_changes;
+  bool m_bChangesOnUiThread = true;
+
+ protected:
+  BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) {
+    const auto* record = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(dwData);
+    m_changes.emplace_back(nEventType, record->dbcc_name);
+    m_bChangesOnUiThread &= QThread::currentThread() == qApp->thread();
+    return TRUE;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -82,6 +99,7 @@ BEGIN_MESSAGE_MAP(TestDlg, CDialog)
   ON_BN_CLICKED(IDC_PRESS, &TestDlg::OnPress)
   ON_WM_TIMER()
   ON_WM_CLOSE()
+  ON_WM_DEVICECHANGE()
 END_MESSAGE_MAP()
 
 template <class W>
@@ -322,6 +340,43 @@ TEST(DialogFramework, SystemMenuHasCloseAndSendsSysCommand) {
                      }),
             IDCANCEL);
   EXPECT_EQ(dlg.m_nClose, 1);  // SC_CLOSE -> WM_CLOSE
+}
+
+TEST(DialogFramework, DeviceNotificationsArriveAsDeviceChangeUntilUnregistered) {
+  corvel::hid::hidraw::testing::DisableHidraw();
+  TestDlg dlg;
+  RunModal(dlg, [](CDialog& d) {
+    auto& t = static_cast<TestDlg&>(d);
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    HidD_GetHidGuid(&filter.dbcc_classguid);
+    EXPECT_EQ(RegisterDeviceNotificationW(d.m_hWnd, nullptr, 0), nullptr);  // no filter
+    HDEVNOTIFY hNotify =
+        RegisterDeviceNotificationW(d.m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    ASSERT_NE(hNotify, nullptr);
+
+    // Added and removed on another thread, told in the UI thread, in order.
+    std::u16string path;
+    std::thread plug([&] {
+      auto device = corvel::hid::sim::SimDevice::Add({});
+      path = device->Path();
+      device->Remove();
+    });
+    plug.join();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return t.m_changes.size() == 2; }));
+    EXPECT_EQ(t.m_changes[0], std::make_pair(DBT_DEVICEARRIVAL, path));
+    EXPECT_EQ(t.m_changes[1], std::make_pair(DBT_DEVICEREMOVECOMPLETE, path));
+    EXPECT_TRUE(t.m_bChangesOnUiThread);
+
+    // Queued before the registration ends, never delivered after it.
+    corvel::hid::sim::SimDevice::Add({})->Remove();
+    EXPECT_TRUE(UnregisterDeviceNotification(hNotify));
+    EXPECT_FALSE(UnregisterDeviceNotification(hNotify));
+    ProcessEventsFor(30);
+    EXPECT_EQ(t.m_changes.size(), 2u);
+  });
+  corvel::hid::hidraw::testing::RestoreHidrawDefaults();
 }
 
 }  // namespace

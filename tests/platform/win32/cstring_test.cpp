@@ -43,8 +43,23 @@ TEST(CString, Format) {
       {fmt(u"100%%"), u"100%"},
       {fmt(u"%q"), u"%q"},  // unknown conversions pass through
       {fmt(u"%5d|", 42), u"   42|"},
+      // 64-bit arguments: the receive count runs past 2^32.
+      {fmt(u"[%llu]", 4294967296ULL), u"[4294967296]"},
+      {fmt(u"%I64u|%lld|%llx", 18446744073709551615ULL, -5LL, 0x1122334455ULL),
+       u"18446744073709551615|-5|1122334455"},
   };
   for (const auto& row : rows) EXPECT_EQ(row.got, row.expected);
+}
+
+// A width past any int is bounded, not overflowed: the field is padded to
+// the bound and the value follows.
+TEST(CString, FormatBoundsAHugeWidth) {
+  CString s;
+  s.Format(u"%99999999999999999999d", 7);
+  EXPECT_EQ(s.GetLength(), kMaxFormatWidth);
+  EXPECT_EQ(s.Right(2), u" 7");
+  s.Format(u"%0999999s|", u"x");
+  EXPECT_EQ(s.GetLength(), kMaxFormatWidth + 1);
 }
 
 TEST(CString, Substrings) {

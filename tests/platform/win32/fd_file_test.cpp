@@ -180,8 +180,16 @@ TEST_F(SocketFile, WriteToAFullDeviceWaitsForRoomAndCloseAbortsIt) {
     return false;
   };
   ASSERT_TRUE(fillUntilPending());
-  // Room made by the device lets the pending write go out.
-  while (!m_event.IsSet()) ASSERT_EQ(DeviceReceives().size(), report.size());
+  // Room made by the device lets the pending write go out. Its own report can
+  // reach the device a moment before the completion is signalled, so the loop
+  // waits for either rather than for a report that will not come.
+  for (const auto deadline = Clock::now() + 5s; !m_event.IsSet();) {
+    ASSERT_LT(Clock::now(), deadline) << "the pending write never completed";
+    pollfd p{m_device, POLLIN, 0};
+    if (::poll(&p, 1, 10) == 1) {
+      ASSERT_EQ(DeviceReceives().size(), report.size());
+    }
+  }
   DWORD n = 0;
   ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
   EXPECT_EQ(n, report.size());

@@ -1,0 +1,93 @@
+#include "app/udev_rule.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+std::string Hex4(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+std::string CommandFor(std::uint16_t vendorId, std::uint16_t productId) {
+  return "corvel --udev-rule " + Hex4(vendorId) + " " + Hex4(productId);
+}
+
+bool AnsweredYes(std::FILE* in) {
+  char answer[16] = {};
+  if (std::fgets(answer, sizeof answer, in) == nullptr) return false;
+  const std::string text(answer, std::strcspn(answer, "\r\n"));
+  return text == "y" || text == "Y" || text == "yes" || text == "Yes";
+}
+
+}  // namespace
+
+std::string OneDeviceRuleFileName(std::uint16_t vendorId, std::uint16_t productId) {
+  return "70-corvel-" + Hex4(vendorId) + "-" + Hex4(productId) + ".rules";
+}
+
+std::string OneDeviceRuleText(std::uint16_t vendorId, std::uint16_t productId) {
+  const std::string vid = Hex4(vendorId), pid = Hex4(productId);
+  return "# Written by " + CommandFor(vendorId, productId) +
+         ": the user at the seat may read and\n"
+         "# write the hidraw nodes of HID device " +
+         vid + ":" + pid +
+         " on any bus, whatever the device is.\n"
+         "# Delete this file to take the access back.\n"
+         "SUBSYSTEM==\"hidraw\", KERNELS==\"????:" +
+         vid + ":" + pid + ".*\", TAG+=\"uaccess\"\n";
+}
+
+int RunUdevRuleCommand(std::uint16_t vendorId, std::uint16_t productId, bool install,
+                       const UdevRuleTarget& target, std::FILE* in, std::FILE* out,
+                       std::FILE* err) {
+  const std::string& rulesDir = target.rulesDir;
+  const std::string rule = OneDeviceRuleText(vendorId, productId);
+  const std::string path = rulesDir + "/" + OneDeviceRuleFileName(vendorId, productId);
+  if (!install) {
+    std::fprintf(out,
+                 "%s\n# To install it: sudo %s --install\n"
+                 "# (or save the lines above as %s), then replug the device.\n",
+                 rule.c_str(), CommandFor(vendorId, productId).c_str(), path.c_str());
+    return 0;
+  }
+  if (::access(rulesDir.c_str(), W_OK) != 0) {
+    std::fprintf(err, "corvel: cannot write to %s (%s). Run it as root: sudo %s --install\n",
+                 rulesDir.c_str(), std::strerror(errno), CommandFor(vendorId, productId).c_str());
+    return 1;
+  }
+  std::fprintf(out, "%s\nInstall this rule as %s? [y/N] ", rule.c_str(), path.c_str());
+  std::fflush(out);
+  if (!AnsweredYes(in)) {
+    std::fprintf(out, "\nNothing installed.\n");
+    return 1;
+  }
+  {
+    const mode_t old = ::umask(022);
+    std::ofstream file(path, std::ios::trunc);
+    file << rule;
+    file.close();
+    ::umask(old);
+    if (!file) {
+      std::fprintf(err, "corvel: writing %s failed (%s)\n", path.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  std::fprintf(out, "Installed %s.\n", path.c_str());
+  // Fixed commands, no user text in them: the shell only finds udevadm.
+  const std::string udevadm = target.udevadm;
+  const bool applied =
+      std::system((udevadm + " control --reload-rules >/dev/null 2>&1").c_str()) == 0 &&
+      std::system((udevadm + " trigger --subsystem-match=hidraw --action=change >/dev/null 2>&1")
+                      .c_str()) == 0;
+  std::fprintf(out, applied ? "udev has applied it to the present hidraw nodes.\n"
+                            : "udev did not apply it now (is it running?): replug the device.\n");
+  return 0;
+}

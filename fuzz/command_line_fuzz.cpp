@@ -1,0 +1,82 @@
+// The command line against a reference model: the input split at NUL bytes
+// is argv after the program's name. Every known option is taken, anything
+// else is an error, and the precedence is help, version, udev rule, list.
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+bool FourHexDigits(const std::string& s) {
+  if (s.size() != 4) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args{"corvel"};
+  std::string current;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current += static_cast<char>(data[i]);
+    }
+  }
+  if (size > 0) args.push_back(current);
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  const CommandLine cmd = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+
+  using Action = CommandLine::Action;
+  bool help = false, version = false, list = false, rule = false, install = false, simulate = false,
+       error = false;
+  unsigned vid = 0, pid = 0;
+  for (std::size_t i = 1; i < args.size() && !error; ++i) {
+    const std::string& a = args[i];
+    if (a == "--udev-rule") {
+      if (i + 2 < args.size() && FourHexDigits(args[i + 1]) && FourHexDigits(args[i + 2])) {
+        rule = true;
+        vid = std::stoul(args[i + 1], nullptr, 16);
+        pid = std::stoul(args[i + 2], nullptr, 16);
+        i += 2;
+      } else {
+        error = true;
+      }
+    } else if (a == "--install") {
+      install = true;
+    } else if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--version") {
+      version = true;
+    } else if (a == "--list") {
+      list = true;
+    } else if (a == "--simulate") {
+      simulate = true;
+    } else {
+      error = true;
+    }
+  }
+  error = error || (install && !rule);
+  const Action want = error     ? Action::kError
+                      : help    ? Action::kHelp
+                      : version ? Action::kVersion
+                      : rule    ? Action::kUdevRule
+                      : list    ? Action::kListDevices
+                                : Action::kRunDialog;
+  FUZZ_CHECK(cmd.action == want);
+  FUZZ_CHECK((cmd.action == Action::kError) == !cmd.error.empty());
+  if (!error) {
+    FUZZ_CHECK(cmd.simulate == simulate);
+    FUZZ_CHECK(cmd.installRule == install);
+    if (rule) FUZZ_CHECK(cmd.ruleVendorId == vid && cmd.ruleProductId == pid);
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+// The report-descriptor walks on exact-size copies (so a read past the end is
+// caught) against a model that first splits the descriptor into items:
+// HasReportIdItem exactly, ParseReportSizes in step with it, and for every
+// yes of IsVendorDefinedOnly, that the items show top-level collections whose
+// usages are all vendor-defined.
+#include <memory>
+#include <vector>
+
+#include "fuzz/fuzz_target.h"
+#include "platform/hid/hidraw/vendor_page.h"
+#include "platform/hid/report_descriptor.h"
+
+namespace {
+
+struct Item {
+  std::uint8_t prefix;
+  std::uint32_t data;
+  std::size_t size;
+  bool isLong;
+};
+
+// The whole items; a truncated last item is dropped, as the walks stop there,
+// and the prefix of a cut short item is kept in cutPrefix (else 0xFE).
+std::vector<Item> SplitItems(const std::uint8_t* d, std::size_t n, bool* truncated,
+                             std::uint8_t* cutPrefix) {
+  std::vector<Item> items;
+  *truncated = false;
+  *cutPrefix = 0xFE;
+  for (std::size_t i = 0; i < n;) {
+    if (d[i] == 0xFE) {
+      if (i + 1 >= n || i + 3 + d[i + 1] > n) {
+        *truncated = true;
+        break;
+      }
+      items.push_back({0xFE, 0, d[i + 1], true});
+      i += 3 + d[i + 1];
+      continue;
+    }
+    const std::size_t size = (d[i] & 3) == 3 ? 4 : (d[i] & 3);
+    if (i + 1 + size > n) {
+      *truncated = true;
+      *cutPrefix = d[i];
+      break;
+    }
+    std::uint32_t data = 0;
+    for (std::size_t k = 0; k < size; ++k) data |= std::uint32_t{d[i + 1 + k]} << (8 * k);
+    items.push_back({d[i], data, size, false});
+    i += 1 + size;
+  }
+  return items;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto copy = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
+  std::copy(data, data + size, copy.get());
+  const bool numbered = corvel::hid::HasReportIdItem(copy.get(), size);
+  const bool vendor = corvel::hid::hidraw::IsVendorDefinedOnly(copy.get(), size);
+
+  bool truncated = false;
+  std::uint8_t cutPrefix = 0xFE;
+  const std::vector<Item> items = SplitItems(data, size, &truncated, &cutPrefix);
+  // A Report ID prefix counts wherever it stands, also as a cut last item
+  // (its prefix byte is there to read); a cut long item ends the walk.
+  bool modelNumbered = (cutPrefix & 0xFC) == 0x84;
+  for (const Item& it : items) {
+    modelNumbered = modelNumbered || (!it.isLong && (it.prefix & 0xFC) == 0x84);
+  }
+  FUZZ_CHECK(numbered == modelNumbered);
+
+  // The size walk reads the same items: a whole Report ID item it counts is
+  // one the first walk saw, and a length is either none or the ID byte and more.
+  const corvel::hid::ReportSizes sizes = corvel::hid::ParseReportSizes(copy.get(), size);
+  FUZZ_CHECK(!sizes.numbered || numbered);
+  FUZZ_CHECK(sizes.MaxInputBytes() == 0 || sizes.MaxInputBytes() >= 2);
+
+  if (vendor) {
+    FUZZ_CHECK(!truncated);
+    int depth = 0, collections = 0;
+    std::uint32_t page = 0;
+    std::vector<std::uint32_t> stack;
+    std::vector<Item> pending;
+    for (const Item& it : items) {
+      if (it.isLong) continue;
+      const std::uint8_t tag = it.prefix & 0xFC;
+      if (tag == 0x04) page = it.data;
+      if (tag == 0xA4) stack.push_back(page);
+      if (tag == 0xB4) {
+        FUZZ_CHECK(!stack.empty());
+        page = stack.back();
+        stack.pop_back();
+      }
+      if (tag == 0xA0) {
+        if (depth == 0) {
+          // Its usages: some, each on a vendor page, and short ones on the page in force too.
+          FUZZ_CHECK(!pending.empty());
+          for (const Item& u : pending) {
+            FUZZ_CHECK(u.size == 4 ? (u.data >> 16) >= 0xFF00 && (u.data >> 16) <= 0xFFFF
+                                   : u.data >= 0xFF00 && u.data <= 0xFFFF && page >= 0xFF00 &&
+                                         page <= 0xFFFF);
+          }
+          ++collections;
+        }
+        ++depth;
+      }
+      if (tag == 0xC0) {
+        FUZZ_CHECK(depth > 0);
+        --depth;
+      }
+      // A short usage keeps the page in force when it came (in data, for the check above).
+      if (tag == 0x08 || tag == 0x18 || tag == 0x28) {
+        pending.push_back(it.size == 4 ? it : Item{it.prefix, page, it.size, false});
+      }
+      if (depth == 0 && (tag == 0x80 || tag == 0x90 || tag == 0xB0)) FUZZ_CHECK(false);
+      if ((it.prefix & 0x0C) == 0) pending.clear();  // a Main item ends the local state
+    }
+    FUZZ_CHECK(collections > 0 && depth == 0);
+  }
+  return 0;
+}
