@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "bench/thread_cpu.h"
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<SimDevice> device;
   uitest::RunModal(dlg, [&](CDialog&) {
     dlg.WatchReceivePaints();
-    UiHeartbeat heartbeat;
+    std::optional<UiHeartbeat> heartbeat(std::in_place);  // gone for the idle figure
     // First with the kernel's 64 unread reports per reader, then with a deep
     // device queue, which takes the scheduling of the reader thread out of
     // the figures and leaves the road alone.
@@ -215,9 +216,10 @@ int main(int argc, char** argv) {
       std::printf("\ndevice keeps %zu unread reports per reader%s\n", deviceQueue,
                   deviceQueue == corvel::hid::sim::kInputQueueLimit ? " (as hidraw)" : "");
       header();
+      // The reader is the busiest of the threads the open has started.
       const std::vector<long> beforeOpen = bench::ThreadIds();
       Click(dlg, IDC_OPEN_DEVICE);
-      const long readerThread = bench::NewThread(beforeOpen);
+      const std::vector<long> opened = bench::NewThreads(beforeOpen);
       // With the deep queue a last row goes on without clearing, into the
       // area at or near its line limit: its RSS beside the row before shows
       // whether memory stays flat there.
@@ -236,10 +238,11 @@ int main(int argc, char** argv) {
         const std::uint64_t count = static_cast<std::uint64_t>(rate) * seconds;
         const std::uint64_t droppedBefore = device->DroppedInputReports();
         const double processBefore = CpuSeconds();
-        const double readerBefore = bench::ThreadCpuSeconds(readerThread);
+        std::vector<double> openedBefore;
+        for (long id : opened) openedBefore.push_back(bench::ThreadCpuSeconds(id));
         const double uiBefore = bench::ThreadCpuSeconds(uiThread);
         const auto start = steady_clock::now();
-        heartbeat.Reset();
+        heartbeat->Reset();
         device->StartEmitting(rate, count);
         // Until every report is painted, or 5 s past the end of the stream.
         RunEventLoopUntil(
@@ -248,9 +251,11 @@ int main(int argc, char** argv) {
                                               steady_clock::now() - start > seconds * 1s + 5s);
             },
             (seconds + 10) * 1000);
-        const double uiGapMs = heartbeat.LongestGapMs();
+        const double uiGapMs = heartbeat->LongestGapMs();
         const double wall = duration<double>(steady_clock::now() - start).count();
-        const double reader = bench::ThreadCpuSeconds(readerThread) - readerBefore;
+        double reader = 0;
+        for (std::size_t i = 0; i < opened.size(); ++i)
+          reader = std::max(reader, bench::ThreadCpuSeconds(opened[i]) - openedBefore[i]);
         const double ui = bench::ThreadCpuSeconds(uiThread) - uiBefore;
         device->StopEmitting();
         const double process = CpuSeconds() - processBefore;
@@ -288,6 +293,7 @@ int main(int argc, char** argv) {
       Click(dlg, IDC_CLOSE_DEVICE);
     }
 
+    heartbeat.reset();
     const double cpuBefore = CpuSeconds();
     RunEventLoopUntil([] { return false; }, seconds * 1000);
     std::printf("open device, no traffic, %d s: CPU %.3f s (%.2f%%)\n", seconds,

@@ -27,15 +27,13 @@ inline std::vector<long> ThreadIds() {
   return ids;
 }
 
-// The one thread that is not in before, or -1 when there is none or more.
-inline long NewThread(const std::vector<long>& before) {
-  long found = -1;
+// The threads that are not in before.
+inline std::vector<long> NewThreads(const std::vector<long>& before) {
+  std::vector<long> found;
   for (long id : ThreadIds()) {
     bool known = false;
     for (long b : before) known = known || b == id;
-    if (known) continue;
-    if (found != -1) return -1;
-    found = id;
+    if (!known) found.push_back(id);
   }
   return found;
 }
@@ -44,8 +42,10 @@ inline long CurrentThreadId() { return static_cast<long>(syscall(SYS_gettid)); }
 
 // CPU seconds a thread of this process has used so far: the kernel's
 // per-thread clock, made from the thread ID as pthread_getcpuclockid makes
-// it (per-thread, scheduler time). 0 once the thread has ended.
+// it (per-thread, scheduler time). 0 once the thread has ended, or for an
+// ID below 1.
 inline double ThreadCpuSeconds(long tid) {
+  if (tid <= 0) return 0;
   const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned long>(tid) << 3) | 6);
   timespec ts{};
   if (clock_gettime(clock, &ts) != 0) return 0;
