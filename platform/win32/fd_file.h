@@ -17,7 +17,7 @@
 // ERROR_DEVICE_NOT_CONNECTED, later ones fail at once with it.
 //
 // Close: pending transfers complete with ERROR_OPERATION_ABORTED and the
-// threads end. A write() already running in the kernel cannot be stopped;
+// writer ends. A write() already running in the kernel cannot be stopped;
 // CloseHandle then does not wait for it: the writer finishes it in the
 // background, holding its own reference to this object, and discards its
 // outcome. The fd is closed when the last reference goes, on a thread of its
