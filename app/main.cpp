@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/device_list.h"
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
       break;
   }
 
-  std::shared_ptr<corvel::hid::sim::SimDevice> simulated;
-  if (cmd.simulate) simulated = AddSimulatedDevice();
+  std::vector<std::shared_ptr<corvel::hid::sim::SimDevice>> simulated;
+  if (cmd.simulate) simulated = AddSimulatedDevices();
 
   if (cmd.action == CommandLine::Action::kListDevices) {
     std::fputs(FormatDeviceList(corvel::hid::ListHidInterfaceInfo()).c_str(), stdout);

@@ -1,6 +1,6 @@
 #include "app/simulated_device.h"
 
-std::shared_ptr<corvel::hid::sim::SimDevice> AddSimulatedDevice() {
+std::shared_ptr<corvel::hid::sim::SimDevice> AddSimulatedDevice(const std::string& serialNumber) {
   corvel::hid::sim::SimDeviceConfig config;
   config.vendorId = 0x0483;
   config.productId = 0x5750;
@@ -10,5 +10,11 @@ std::shared_ptr<corvel::hid::sim::SimDevice> AddSimulatedDevice() {
   config.outputReportLength = 8;
   config.echo = true;
   config.productName = "corvel simulated echo device";
+  config.manufacturer = "corvel";
+  config.serialNumber = serialNumber;
   return corvel::hid::sim::SimDevice::Add(config);
+}
+
+std::vector<std::shared_ptr<corvel::hid::sim::SimDevice>> AddSimulatedDevices() {
+  return {AddSimulatedDevice("SIM-0001"), AddSimulatedDevice("SIM-0002")};
 }

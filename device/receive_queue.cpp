@@ -22,6 +22,8 @@ void ReceiveQueue::Reset(std::size_t capacity, DWORD slotBytes) {
 
 bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   const auto now = std::chrono::steady_clock::now();
+  FILETIME wallNow;
+  GetSystemTimeAsFileTime(&wallNow);
   std::lock_guard lock(m_lock);
   const bool wasEmpty = m_size == 0;
   if (m_size == m_capacity) {  // the oldest unshown report leaves
@@ -35,6 +37,7 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   slot.bCut = count > m_slotBytes;
   slot.dwCount = std::min(count, m_slotBytes);
   slot.completedAt = now;
+  slot.receivedAt = wallNow;
   std::memcpy(m_bytes.get() + index * m_slotBytes, bytes, slot.dwCount);
   ++m_size;
   m_highWater = std::max(m_highWater, m_size);
@@ -55,7 +58,8 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
     const Slot& slot = m_slots[index];
     BYTE* out = batch.storage.data() + offset;
     std::memcpy(out, m_bytes.get() + index * m_slotBytes, slot.dwCount);
-    batch.reports.push_back(ReceivedReport{slot.dwCount, out, slot.bCut, slot.completedAt});
+    batch.reports.push_back(
+        ReceivedReport{slot.dwCount, out, slot.bCut, slot.completedAt, slot.receivedAt});
     offset += slot.dwCount;
   }
   m_head = (m_head + m_size) % m_capacity;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/sysinfo.h"
 #include "platform/win32/windows_types.h"
 
 // The longest input report hidraw hands over.
@@ -27,6 +28,8 @@ struct ReceivedReport {
   bool bCut = false;
   // When the read completed; the receive display's latency is measured from it.
   std::chrono::steady_clock::time_point completedAt;
+  // The same moment on the wall clock, for the receive area's timestamps.
+  FILETIME receivedAt{};
 };
 
 // What one drain hands to the display. Kept by the display and reused, so
@@ -68,6 +71,7 @@ class ReceiveQueue {
     DWORD dwCount;
     bool bCut;
     std::chrono::steady_clock::time_point completedAt;
+    FILETIME receivedAt;
   };
 
   mutable std::mutex m_lock;

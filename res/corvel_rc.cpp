@@ -3,6 +3,7 @@
 // before main() runs.
 #include <iterator>
 
+#include "platform/ui/clistctrl.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/win_types.h"
 #include "res/resource.h"
@@ -52,6 +53,17 @@ const DialogItemTemplate kAboutItems[] = {
      14},
 };
 
+// Template 130, the device picker: one row per present HID interface.
+const DialogItemTemplate kPickerItems[] = {
+    {IDC_STATIC, ControlClass::Static, SS_LEFT,
+     u"当前插入的 HID 接口（双击一行或按“确定”即打开该接口）：", 7, 7, 400, 9},
+    {IDC_DEVICE_LIST, ControlClass::ListView,
+     WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, u"", 7, 18, 526, 130},
+    {IDC_DEVICE_HINT, ControlClass::Static, SS_LEFT, u"", 7, 152, 400, 26},
+    {IDOK, ControlClass::Button, WS_TABSTOP | BS_DEFPUSHBUTTON, u"确定", 425, 160, 50, 14},
+    {IDCANCEL, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"取消", 483, 160, 50, 14},
+};
+
 const DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
      u"关于 HID调试助手", 0, 0, 170, 62, 9, corvel::ui::kShellDlgFace, kAboutItems,
@@ -61,10 +73,14 @@ const DialogTemplate kDialogs[] = {
          WS_MINIMIZEBOX,
      WS_EX_APPWINDOW, u"HID调试助手(Velnor电子)", 0, 0, 331, 233, 9, corvel::ui::kShellDlgFace,
      kMainItems, std::size(kMainItems)},
+    {IDD_DEVICE_PICKER, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+     u"选择设备", 0, 0, 540, 181, 9, corvel::ui::kShellDlgFace, kPickerItems,
+     std::size(kPickerItems)},
 };
 
 const corvel::ui::StringResource kStrings[] = {
     {IDS_ABOUTBOX, u"关于 Corvel(&A)..."},
+    {IDS_PICK_DEVICE, u"选择设备(&D)...\tF4"},
 };
 
 // Rendered from icons/corvel.svg at build time (res/CMakeLists.txt).

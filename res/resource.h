@@ -5,7 +5,9 @@
 inline constexpr unsigned IDD_ABOUTBOX = 100;
 inline constexpr unsigned IDS_ABOUTBOX = 101;
 inline constexpr unsigned IDD_CORVEL_DIALOG = 102;
+inline constexpr unsigned IDS_PICK_DEVICE = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
+inline constexpr unsigned IDD_DEVICE_PICKER = 130;
 
 inline constexpr int IDC_OPEN_DEVICE = 1000;
 inline constexpr int IDC_VERSION = 1001;
@@ -20,5 +22,18 @@ inline constexpr int IDC_CLEAR_RECEIVE = 1009;
 inline constexpr int IDC_SEND = 1010;
 inline constexpr int IDC_EXIT = 1011;
 
+// The device picker (template 130).
+inline constexpr int IDC_DEVICE_LIST = 1020;
+inline constexpr int IDC_DEVICE_HINT = 1021;
+
+// The receive area's context menu.
+inline constexpr int ID_RECEIVE_COPY = 32771;
+inline constexpr int ID_RECEIVE_SELECT_ALL = 32772;
+inline constexpr int ID_RECEIVE_SAVE = 32773;
+inline constexpr int ID_RECEIVE_TIMESTAMPS = 32774;
+inline constexpr int ID_RECEIVE_CLEAR = 32775;
+
 // The About entry of the system menu (a WM_SYSCOMMAND ID: low 4 bits clear).
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+// The device picker's entry, before the About entry.
+inline constexpr unsigned IDM_PICK_DEVICE = 0x0020;

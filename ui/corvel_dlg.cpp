@@ -15,7 +15,8 @@ CCorvelDlg::CCorvelDlg(CWnd* pParent)
       m_strProductId(u"5750"),
       m_strVersion(u"0200"),
       m_bHexReceive(1),
-      m_bHexSend(1) {}
+      m_bHexSend(1),
+      m_bShowTimestamps(FALSE) {}
 
 void CCorvelDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -47,14 +48,24 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_WM_DEVICECHANGE()
   ON_MESSAGE(WM_DEVICE_REMOVED, &CCorvelDlg::OnDeviceRemovedMessage)
   ON_MESSAGE(WM_SEARCH_CALL, &CCorvelDlg::OnSearchCall)
+  ON_WM_CONTEXTMENU()
+  ON_COMMAND(ID_RECEIVE_COPY, &CCorvelDlg::OnReceiveCopy)
+  ON_COMMAND(ID_RECEIVE_SELECT_ALL, &CCorvelDlg::OnReceiveSelectAll)
+  ON_COMMAND(ID_RECEIVE_SAVE, &CCorvelDlg::OnReceiveSave)
+  ON_COMMAND(ID_RECEIVE_TIMESTAMPS, &CCorvelDlg::OnReceiveTimestamps)
+  ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
 END_MESSAGE_MAP()
 
 BOOL CCorvelDlg::OnInitDialog() {
   // 1. Fills the controls from the members.
   CDialog::OnInitDialog();
 
-  // 2. The About entry of the system menu.
+  // 2. The About entry of the system menu, the device picker's entry before
+  // its separator, so that the menu still ends with the two.
   if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+    CString strPickMenu;
+    AfxLoadString(IDS_PICK_DEVICE, strPickMenu);
+    if (!strPickMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_PICK_DEVICE, strPickMenu);
     CString strAboutMenu;
     AfxLoadString(IDS_ABOUTBOX, strAboutMenu);
     if (!strAboutMenu.IsEmpty()) {
@@ -79,6 +90,9 @@ BOOL CCorvelDlg::OnInitDialog() {
   filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
   HidD_GetHidGuid(&filter.dbcc_classguid);
   m_hDeviceNotify = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+  // The receive area's remembered choice.
+  if (CWinApp* pApp = AfxGetApp())
+    m_bShowTimestamps = pApp->GetProfileInt(kProfileReceive, kProfileTimestamps, 0) != 0;
 
   // 6. The framework puts the focus on the first control.
   return TRUE;
@@ -88,6 +102,8 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
   if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
+  } else if ((nID & 0xFFF0) == IDM_PICK_DEVICE) {
+    OnPickDevice();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

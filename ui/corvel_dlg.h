@@ -1,6 +1,7 @@
 // The main dialog (template 102). Its layout side is in corvel_dlg.cpp, its
 // device handlers in connection_control.cpp, send_action.cpp and
-// receive_display.cpp.
+// receive_display.cpp, the device picker's entry in device_choice.cpp and
+// the receive area's menu in receive_menu.cpp.
 #pragma once
 
 #include "device/device_search.h"
@@ -37,6 +38,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   CString m_strVersion;
   int m_bHexReceive;
   int m_bHexSend;
+  // Whether new receive lines carry the time they were received; kept in
+  // the user's settings (off at first).
+  BOOL m_bShowTimestamps;
 
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
@@ -60,6 +64,12 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
   afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnPickDevice();
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg void OnReceiveCopy();
+  afx_msg void OnReceiveSelectAll();
+  afx_msg void OnReceiveSave();
+  afx_msg void OnReceiveTimestamps();
 
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
@@ -71,6 +81,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // DeviceSearchHost: the identifier fields, refreshed from the controls.
   void GetWantedIdentity(CString& strVendorId, CString& strProductId, CString& strVersion) override;
   void TellUser(const CString& strMessage) override;
+  // Only the interface picked in the device picker, while it is being opened.
+  bool IsWantedInterface(const WCHAR* devicePath) override;
   // ReportArrivalListener, on the reader thread: arms timer 1; posts
   // WM_DEVICE_REMOVED.
   void OnReportQueued() override;
@@ -122,4 +134,12 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   CString m_strReplugVendorId;
   CString m_strReplugProductId;
   CString m_strReplugVersion;
+
+  // The device path chosen in the picker, while OnPickDevice opens it.
+  CString m_strPickedPath;
 };
+
+// The settings the dialog keeps: section and entries.
+inline constexpr const WCHAR* kProfileReceive = u"Receive";
+inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
+inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";

@@ -5,6 +5,7 @@
 
 #include "codec/hex_codec.h"
 #include "device/device_connection.h"
+#include "platform/win32/sysinfo.h"
 #include "ui/corvel_dlg.h"
 
 void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
@@ -35,7 +36,16 @@ void CCorvelDlg::ShowReceivedReport() {
   }
   for (const ReceivedReport& report : batch.reports) {
     ++c.nRecvCount;
-    text.AppendFormat(u"[%llu] ----->", c.nRecvCount);
+    SYSTEMTIME utc, local;
+    if (m_bShowTimestamps && FileTimeToSystemTime(&report.receivedAt, &utc) &&
+        SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      text.AppendFormat(u"[%llu] %02u:%02u:%02u.%03u ----->", c.nRecvCount,
+                        static_cast<unsigned>(local.wHour), static_cast<unsigned>(local.wMinute),
+                        static_cast<unsigned>(local.wSecond),
+                        static_cast<unsigned>(local.wMilliseconds));
+    } else {
+      text.AppendFormat(u"[%llu] ----->", c.nRecvCount);
+    }
     text += RenderReceivedBytes(report.bytes, report.dwCount, bHex);
     if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
     text += u"\r\n";

@@ -1,6 +1,7 @@
-// Backend extension for listing devices to a person (corvel --list): what
-// SetupAPI/HID.DLL do not tell, the bus, the product name and whether this
-// user may open the interface, and why not.
+// Backend extension for listing devices to a person (corvel --list and the
+// dialog's device list): what SetupAPI/HID.DLL do not tell, the bus, the
+// device's strings, its top collection and whether this user may open the
+// interface, and why not.
 #pragma once
 
 #include <string>
@@ -32,6 +33,15 @@ struct HidInterfaceInfo {
   std::string bus;  // "USB", "Bluetooth", "I2C", ..., "simulated"; "" if unknown
   // Device-supplied and raw: may hold any byte; shown through EscapeDeviceString.
   std::string productName;  // "" if the device gives none
+  // USB's string descriptors apart ("" off USB or when the device gives
+  // none); raw as productName. On USB, productName joins the first two.
+  std::string manufacturer;
+  std::string usbProduct;
+  std::string serialNumber;
+  // Usage page and usage of the report descriptor's first (top) collection.
+  bool usageKnown = false;
+  WORD usagePage = 0;
+  WORD usage = 0;
   OpenCheck open = OpenCheck::kFailed;
   DWORD openError = 0;  // the probe's GetLastError() when it failed
 };

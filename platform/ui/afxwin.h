@@ -3,6 +3,8 @@
 
 #include "platform/ui/cdialog.h"
 #include "platform/ui/cedit.h"
+#include "platform/ui/cfiledialog.h"
+#include "platform/ui/clistctrl.h"
 #include "platform/ui/cmenu.h"
 #include "platform/ui/cpaintdc.h"
 #include "platform/ui/cwinapp.h"

@@ -67,3 +67,9 @@ void CEdit::AppendText(const WCHAR* lpszText) {
 void CEdit::RemoveFirstLines(int nLines) {
   if (auto* e = WidgetOf(m_hWnd).multi) EditRemoveFirstLines(e, nLines);
 }
+
+void CEdit::Copy() {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) w.multi->copy();
+  if (w.line) w.line->copy();
+}

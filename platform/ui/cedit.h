@@ -23,6 +23,8 @@ class CEdit : public CWnd {
   void LineScroll(int nLines, int nChars = 0);
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
   void GetSel(int& nStartChar, int& nEndChar) const;
+  // The selection to the clipboard, as WM_COPY; nothing when none is selected.
+  void Copy();
 
   // Extensions for a log-like multi-line edit (no Windows counterpart):
   // Appends at the end of the text, whatever the user has selected; the

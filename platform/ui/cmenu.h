@@ -1,15 +1,37 @@
-// CMenu: a window's system menu. Items keep their "&" mnemonics and "\t"
-// shortcut texts; choosing an item sends WM_SYSCOMMAND with its ID.
+// CMenu: a window's system menu, or a popup menu the program makes. Items
+// keep their "&" mnemonics and "\t" shortcut texts; choosing an item of the
+// system menu sends WM_SYSCOMMAND with its ID, one of a popup menu
+// WM_COMMAND to the window TrackPopupMenu was given.
 #pragma once
 
 #include "platform/ui/cwnd.h"
 
 class CMenu {
  public:
+  CMenu() = default;
+  // Destroys a menu made with CreatePopupMenu (as DestroyMenu).
+  ~CMenu();
+  CMenu(const CMenu&) = delete;
+  CMenu& operator=(const CMenu&) = delete;
+
   HMENU m_hMenu = nullptr;
 
-  // MF_SEPARATOR, or MF_STRING with an ID and a text. FALSE for other flags.
+  // An empty popup menu owned by this object. FALSE when it already has one.
+  BOOL CreatePopupMenu();
+  BOOL DestroyMenu();
+
+  // MF_SEPARATOR, or MF_STRING with an ID and a text, optionally with
+  // MF_CHECKED and MF_GRAYED (or MF_DISABLED). FALSE for other flags.
+  // Difference from Windows: in the system menu, an item whose text names a
+  // key after "\t" ("...\tF4") is chosen by that key too, anywhere in its
+  // dialog, without an accelerator table.
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, const WCHAR* lpszNewItem = nullptr);
+  // Shows the popup menu at (x, y) in screen coordinates; the item chosen
+  // sends WM_COMMAND with its ID to pWnd. Difference from Windows: returns
+  // TRUE at once, while the menu is still open, and the command is posted
+  // once the menu has closed. FALSE when this is no popup menu or pWnd no
+  // window. nFlags: TPM_LEFTALIGN, TPM_RIGHTBUTTON (accepted, no effect).
+  BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
   int GetMenuItemCount() const;
   // The ID of item nPos, 0 for a separator, -1 when there is no such item.
   UINT GetMenuItemID(int nPos) const;

@@ -17,8 +17,22 @@ class CWinApp : public CCmdTarget {
   // Runs the event loop until the main window is destroyed; its exit code.
   virtual int Run();
 
-  // Remembers the key's name; nothing reads or writes settings under it.
+  // Remembers the key's name. Difference from Windows: the profile below
+  // is not kept under it (the name is a wizard's phrase, no folder name).
   void SetRegistryKey(const WCHAR* lpszRegistryKey);
+
+  // The user's settings, kept in the INI file
+  // $XDG_CONFIG_HOME/<AfxGetAppName()>/<AfxGetAppName()>.conf, e.g.
+  // ~/.config/corvel/corvel.conf (~/.config when XDG_CONFIG_HOME is unset; the
+  // location is looked up on every call, so tests can point it elsewhere).
+  // A section is a group of the file, an entry a key. Reads return nDefault
+  // or lpszDefault when the entry is missing or unreadable. Writes return
+  // FALSE when the file could not be written.
+  UINT GetProfileInt(const WCHAR* lpszSection, const WCHAR* lpszEntry, int nDefault);
+  BOOL WriteProfileInt(const WCHAR* lpszSection, const WCHAR* lpszEntry, int nValue);
+  CString GetProfileString(const WCHAR* lpszSection, const WCHAR* lpszEntry,
+                           const WCHAR* lpszDefault = nullptr);
+  BOOL WriteProfileString(const WCHAR* lpszSection, const WCHAR* lpszEntry, const WCHAR* lpszValue);
   // The icon group nIDResource of the program's resources, or nullptr. The
   // icon is shared and lives as long as the process.
   HICON LoadIcon(UINT nIDResource) const;

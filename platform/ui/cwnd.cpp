@@ -82,6 +82,15 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     *pResult = 0;
     return TRUE;
   }
+  if (message == WM_NOTIFY) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (!hdr) return FALSE;
+    const AFX_MSGMAP_ENTRY* e =
+        FindMessageEntry(WM_NOTIFY, hdr->code, static_cast<UINT>(hdr->idFrom));
+    if (!e) return FALSE;
+    *pResult = e->pfn(this, wParam, lParam);
+    return TRUE;
+  }
   const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message, 0, 0);
   if (!e) return FALSE;
   *pResult = e->pfn(this, wParam, lParam);
@@ -111,6 +120,34 @@ HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnClose() { Default(); }
 void CWnd::OnDestroy() { Default(); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+
+CWnd* CWnd::FromHandle(HWND hWnd) {
+  auto rec = FindWindowRecord(hWnd);
+  if (!rec) return nullptr;
+  if (rec->pWnd) return rec->pWnd;
+  if (!rec->wrapper) {
+    rec->wrapper = std::make_unique<CWnd>();
+    rec->wrapper->m_hWnd = hWnd;
+  }
+  return rec->wrapper.get();
+}
+
+CWnd* corvel::ui::detail::CWndFromHandle(HWND hWnd) { return CWnd::FromHandle(hWnd); }
+
+void CWnd::ClientToScreen(LPPOINT lpPoint) const {
+  if (auto rec = FindWindowRecord(m_hWnd); rec && rec->widget) {
+    const QPoint p = rec->widget->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
+    *lpPoint = POINT{p.x(), p.y()};
+  }
+}
+
+void CWnd::ScreenToClient(LPPOINT lpPoint) const {
+  if (auto rec = FindWindowRecord(m_hWnd); rec && rec->widget) {
+    const QPoint p = rec->widget->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
+    *lpPoint = POINT{p.x(), p.y()};
+  }
+}
 
 CWnd* CWnd::GetDlgItem(int nID) const {
   auto rec = FindWindowRecord(m_hWnd);

@@ -39,6 +39,10 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
   HWND GetSafeHwnd() const { return m_hWnd; }
 
+  // The object of a window: the one attached to it, else a wrapper its
+  // dialog owns until it is destroyed; nullptr when hWnd is no window.
+  static CWnd* FromHandle(HWND hWnd);
+
   // The control with that ID in this dialog: the object attached to it by
   // DDX_Control, else a wrapper the dialog owns until it is destroyed;
   // nullptr when there is no such control.
@@ -51,6 +55,10 @@ class CWnd : public CCmdTarget {
   void SetWindowText(const WCHAR* lpszString);
   void GetWindowText(CString& rString) const;
   int GetWindowTextLength() const;
+
+  // The screen position of a point in this window's client area, and back.
+  void ClientToScreen(LPPOINT lpPoint) const;
+  void ScreenToClient(LPPOINT lpPoint) const;
 
   // Runs the window's message handling now and returns its result.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -100,6 +108,12 @@ class CWnd : public CCmdTarget {
   void OnTimer(UINT_PTR nIDEvent);
   void OnClose();
   void OnDestroy();
+  // The default of WM_CONTEXTMENU: a control hands it to its dialog, and a
+  // dialog that leaves it to Default() shows the control's standard menu
+  // (an edit's cut/copy/paste). Difference from Windows, where the edit
+  // shows its menu itself: a dialog can give a control a menu of its own
+  // without subclassing the control.
+  void OnContextMenu(CWnd* pWnd, CPoint point);
 
   static const AFX_MSGMAP* GetThisMessageMap();
   const AFX_MSGMAP* GetMessageMap() const override;

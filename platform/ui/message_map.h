@@ -7,6 +7,7 @@
 #include "platform/ui/win_types.h"
 
 class CCmdTarget;
+class CWnd;
 
 using AFX_PMSG = LRESULT (*)(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam);
 
@@ -23,6 +24,9 @@ struct AFX_MSGMAP {
 };
 
 namespace corvel::ui::detail {
+
+// CWnd::FromHandle, for the rows' unpacking (cwnd.h needs this header).
+CWnd* CWndFromHandle(HWND hWnd);
 
 template <class F>
 struct MemberOf;
@@ -49,6 +53,20 @@ LRESULT SysCommand(CCmdTarget* p, WPARAM w, LPARAM l) {
 template <auto pmf>
 LRESULT Timer(CCmdTarget* p, WPARAM w, LPARAM) {
   (Target<pmf>(p)->*pmf)(static_cast<UINT_PTR>(w));
+  return 0;
+}
+template <auto pmf>
+LRESULT Notify(CCmdTarget* p, WPARAM, LPARAM l) {
+  LRESULT result = 0;
+  (Target<pmf>(p)->*pmf)(reinterpret_cast<NMHDR*>(l), &result);
+  return result;
+}
+// WM_CONTEXTMENU: wParam the window clicked, lParam the screen point (both
+// coordinates -1 when the menu key or Shift+F10 asked).
+template <auto pmf>
+LRESULT ContextMenu(CCmdTarget* p, WPARAM w, LPARAM l) {
+  (Target<pmf>(p)->*pmf)(CWndFromHandle(reinterpret_cast<HWND>(w)),
+                         CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
   return 0;
 }
 template <auto pmf>
@@ -95,6 +113,12 @@ LRESULT ReturnsHandle(CCmdTarget* p, WPARAM, LPARAM) {
 #define ON_WM_TIMER() {WM_TIMER, 0, 0, &corvel::ui::detail::Timer<&ThisClass::OnTimer>},
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, &corvel::ui::detail::NoArgs<&ThisClass::OnClose>},
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, &corvel::ui::detail::NoArgs<&ThisClass::OnDestroy>},
+#define ON_WM_CONTEXTMENU() \
+  {WM_CONTEXTMENU, 0, 0, &corvel::ui::detail::ContextMenu<&ThisClass::OnContextMenu>},
+// A control's notification: memberFxn(NMHDR* pNMHDR, LRESULT* pResult).
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                        \
+  {WM_NOTIFY, static_cast<UINT>(wNotifyCode), static_cast<UINT>(id), \
+   &corvel::ui::detail::Notify<memberFxn>},
 // BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData); see dbt.h.
 #define ON_WM_DEVICECHANGE() \
   {WM_DEVICECHANGE, 0, 0, &corvel::ui::detail::DeviceChange<&ThisClass::OnDeviceChange>},

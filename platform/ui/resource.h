@@ -13,8 +13,9 @@ namespace corvel::ui {
 
 // The window class of a control; together with its styles it says what the
 // control is (BS_GROUPBOX makes a Button a group box, ES_MULTILINE an Edit a
-// multi-line edit, SS_ICON a Static an icon).
-enum class ControlClass { Button, Edit, Static };
+// multi-line edit, SS_ICON a Static an icon). ListView is the common
+// controls' list view (clistctrl.h).
+enum class ControlClass { Button, Edit, Static, ListView };
 
 struct DialogItemTemplate {
   int nID;  // IDC_STATIC for labels and group boxes

@@ -1,6 +1,7 @@
 // The system menu: Linux window managers keep the window menu to
 // themselves, so the dialog shows its own as a popup.
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 #include "platform/ui/cmenu.h"
@@ -11,11 +12,19 @@ namespace {
 
 MenuRecord* FromHandle(HMENU h) { return reinterpret_cast<MenuRecord*>(h); }
 
+// Queued, as Windows sends WM_SYSCOMMAND once the menu has closed.
+void PostSysCommand(QAction* a, HWND hWnd) {
+  QObject::connect(a, &QAction::triggered, a, [a, hWnd] {
+    PostMessage(hWnd, WM_SYSCOMMAND, static_cast<WPARAM>(a->data().toULongLong()), 0);
+  });
+}
+
 void Build(MenuRecord& m, HWND hWnd) {
   m.menu->clear();
+  // Alt+F4 is the dialog's own key (DialogWidget), not this item's.
   QAction* close = m.menu->addAction(QString::fromUtf16(u"关闭(&C)\tAlt+F4"));
   close->setData(static_cast<qulonglong>(SC_CLOSE));
-  (void)hWnd;
+  PostSysCommand(close, hWnd);
 }
 
 }  // namespace
@@ -25,12 +34,8 @@ MenuRecord* SystemMenu(WindowRecord& rec) {
     auto m = std::make_unique<MenuRecord>();
     m->menu = new QMenu(rec.widget);
     m->object.m_hMenu = reinterpret_cast<HMENU>(m.get());
-    HWND hWnd = rec.hWnd;
-    // Queued, as Windows sends WM_SYSCOMMAND once the menu has closed.
-    QObject::connect(m->menu, &QMenu::triggered, m->menu, [hWnd](QAction* a) {
-      PostMessage(hWnd, WM_SYSCOMMAND, static_cast<WPARAM>(a->data().toULongLong()), 0);
-    });
-    Build(*m, hWnd);
+    m->hOwner = rec.hWnd;
+    Build(*m, rec.hWnd);
     rec.sysMenu = std::move(m);
   }
   return rec.sysMenu.get();
@@ -38,6 +43,20 @@ MenuRecord* SystemMenu(WindowRecord& rec) {
 
 void ShowSystemMenu(WindowRecord& rec, const QPoint& globalPos) {
   SystemMenu(rec)->menu->popup(globalPos);
+}
+
+bool TriggerSystemMenuKey(WindowRecord& rec, QKeyCombination key) {
+  if (!rec.sysMenu || !rec.sysMenu->menu) return false;
+  for (QAction* a : rec.sysMenu->menu->actions()) {
+    const qsizetype tab = a->text().indexOf(u'\t');
+    if (a->isSeparator() || !a->isEnabled() || tab < 0 || a->data().toULongLong() == SC_CLOSE)
+      continue;
+    if (QKeySequence(a->text().mid(tab + 1)) == QKeySequence(key)) {
+      a->trigger();
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace corvel::ui
@@ -60,9 +79,16 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewIte
     m->menu->addSeparator();
     return TRUE;
   }
-  if (nFlags != MF_STRING || !lpszNewItem) return FALSE;
-  QAction* a = m->menu->addAction(corvel::ui::ToQString(lpszNewItem));
+  if ((nFlags & ~(MF_CHECKED | MF_GRAYED | MF_DISABLED)) != MF_STRING || !lpszNewItem) return FALSE;
+  const QString text = corvel::ui::ToQString(lpszNewItem);
+  QAction* a = m->menu->addAction(text);
   a->setData(static_cast<qulonglong>(nIDNewItem));
+  if (nFlags & MF_CHECKED) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  a->setEnabled(!(nFlags & (MF_GRAYED | MF_DISABLED)));
+  if (m->hOwner) corvel::ui::PostSysCommand(a, m->hOwner);
   return TRUE;
 }
 

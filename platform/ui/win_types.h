@@ -29,6 +29,7 @@ struct RECT {
   LONG bottom = 0;
 };
 using LPRECT = RECT*;
+using LPCRECT = const RECT*;
 
 class CRect : public RECT {
  public:
@@ -39,11 +40,31 @@ class CRect : public RECT {
   operator LPRECT() { return this; }  // NOLINT: as MFC
 };
 
+struct POINT {
+  LONG x = 0;
+  LONG y = 0;
+};
+
+using LPPOINT = POINT*;
+
+class CPoint : public POINT {
+ public:
+  CPoint() = default;
+  CPoint(LONG initX, LONG initY) : POINT{initX, initY} {}
+  operator LPPOINT() { return this; }  // NOLINT: as MFC
+};
+
 constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) {
   return static_cast<WPARAM>(lo) | (static_cast<WPARAM>(hi) << 16);
 }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+  return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
+}
+// The signed coordinates packed in a mouse message's lParam.
+constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<short>(LOWORD(static_cast<WPARAM>(l))); }
+constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<short>(HIWORD(static_cast<WPARAM>(l))); }
 
 // Window messages.
 inline constexpr UINT WM_SETTEXT = 0x000C;
@@ -59,9 +80,21 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_NOTIFY = 0x004E;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
+inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_DEVICECHANGE = 0x0219;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
+
+// WM_NOTIFY's lParam: which control tells what. Each notification's own
+// record starts with it.
+struct NMHDR {
+  HWND hwndFrom = nullptr;
+  UINT_PTR idFrom = 0;
+  UINT code = 0;
+};
+inline constexpr UINT NM_DBLCLK = 0U - 3U;
 
 // Edit-control messages.
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
@@ -92,7 +125,16 @@ inline constexpr WPARAM ICON_BIG = 1;
 
 // Menu item flags.
 inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_ENABLED = 0x0000;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_GRAYED = 0x0001;
+inline constexpr UINT MF_DISABLED = 0x0002;
+inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+
+// TrackPopupMenu flags.
+inline constexpr UINT TPM_LEFTALIGN = 0x0000;
+inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
 // Message box types and answers. Difference from Windows: every box has one
 // OK button whatever the type asks for; only the icon bits are honoured.

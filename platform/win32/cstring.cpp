@@ -41,6 +41,25 @@ int CString::Find(const WCHAR* pszSub, int nStart) const {
   return pos == std::u16string::npos ? -1 : static_cast<int>(pos);
 }
 
+int CString::Replace(const WCHAR* pszOld, const WCHAR* pszNew) {
+  const std::u16string_view from = pszOld ? pszOld : u"";
+  const std::u16string_view to = pszNew ? pszNew : u"";
+  if (from.empty()) return 0;
+  int count = 0;
+  std::u16string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = m_str.find(from, pos)) != std::u16string::npos;
+       pos = hit + from.size()) {
+    out.append(m_str, pos, hit - pos);
+    out += to;
+    ++count;
+  }
+  if (count == 0) return 0;
+  out.append(m_str, pos);
+  m_str = std::move(out);
+  return count;
+}
+
 namespace {
 
 void AppendNumber(std::u16string& out, unsigned long long value, bool negative, unsigned base,

@@ -35,6 +35,9 @@ class CString {
   // Index of the first occurrence at or after nStart, or -1.
   int Find(WCHAR ch, int nStart = 0) const;
   int Find(const WCHAR* pszSub, int nStart = 0) const;
+  // Replaces every occurrence of pszOld, left to right, not overlapping;
+  // returns how many. An empty pszOld replaces nothing.
+  int Replace(const WCHAR* pszOld, const WCHAR* pszNew);
 
   // printf-style: %d %i %u %x %X %c %s %% with optional '0' flag and width
   // (at most kMaxFormatWidth; a larger one counts as that), and "ll" or "I64"

@@ -23,6 +23,7 @@ DWORD Win32ErrorFromErrno(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR:
       return ERROR_ACCESS_DENIED;
     case EBADF:
       return ERROR_INVALID_HANDLE;
@@ -39,6 +40,9 @@ DWORD Win32ErrorFromErrno(int err) {
       return ERROR_INVALID_PARAMETER;
     case EPIPE:
       return ERROR_BROKEN_PIPE;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
     case ETIMEDOUT:
       return ERROR_SEM_TIMEOUT;
     case ENODEV:

@@ -28,6 +28,7 @@ expect 2 err "corvel: unknown option '--bogus'" --bogus
 expect 2 err "Try 'corvel --help'." --list --bogus
 expect 2 err "unexpected argument 'extra'" --simulate extra
 expect 0 out "0483  5750  0200  simulated  ok    corvel simulated echo device" --simulate --list
+expect 0 out "sim#vid_0483&pid_5750#2  0483  5750  0200  simulated  ok" --simulate --list
 expect 0 out "HID interface" --list
 expect 0 out 'SUBSYSTEM=="hidraw", KERNELS=="????:0483:5750.*", TAG+="uaccess"' --udev-rule 0483 5750
 expect 0 out "sudo corvel --udev-rule ABCD 00FF --install" --udev-rule abcd 00ff

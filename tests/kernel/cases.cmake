@@ -56,3 +56,8 @@ corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
 corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
   ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.AShort*:KernelDialog.OpeningWhile*
   GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)
+# The device picker between two gadgets identical but for their serial
+# numbers, and the picker following one unplugged.
+corvel_kernel_case(kernel_dialog_picker BINARY kernel_dialog_test
+  ARGS --gtest_filter=KernelDialog.ThePicker*
+  GADGETS twin0200 twin0200b TIMEOUT 60)

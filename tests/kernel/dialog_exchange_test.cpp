@@ -4,8 +4,12 @@
 // area. No simulated device and nothing disabled.
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "tests/kernel/guest_gadgets.h"
 #include "tests/kernel/uhid_device.h"
 #include "tests/ui/exchange_fixture.h"
+#include "ui/device_picker_dlg.h"
 
 namespace corvel::kernel_cases {
 namespace {
@@ -75,9 +80,12 @@ class KernelDialog : public ::testing::Test {
     EXPECT_EQ(g_DeviceConnection.hRead, INVALID_HANDLE_VALUE);
     EXPECT_EQ(g_DeviceConnection.hWrite, INVALID_HANDLE_VALUE);
   }
-  void Run(const std::function<void(CCorvelDlg&)>& body) {
+  // picker runs inside any dialog the main one opens (the device picker).
+  void Run(const std::function<void(CCorvelDlg&)>& body,
+           const std::function<void(CDialog&)>& picker = {}) {
     CCorvelDlg dlg;
-    RunModal(dlg, [&](CDialog&) { body(dlg); });
+    RunModal(
+        dlg, [&](CDialog&) { body(dlg); }, picker);
   }
   MessageBoxRecorder m_boxes;
 };
@@ -144,6 +152,89 @@ TEST_F(KernelDialog, OnlyTheVersionFieldChoosesBetweenTwins) {
     Click(dlg, IDC_OPEN_DEVICE);
     EXPECT_EQ(boxes.Texts(), std::vector<CString>{u"没有找到适合的设备"});
   });
+}
+
+// Two gadgets alike in all but their serial numbers: the typed identifiers
+// open the one listed first; the device picker opens the one chosen, and
+// follows a gadget unplugged while it is open.
+TEST_F(KernelDialog, ThePickerOpensTheChosenOfTwoIdenticalDevices) {
+  const GuestGadget twins[] = {GuestGadgetNamed("twin0200"), GuestGadgetNamed("twin0200b")};
+  ASSERT_EQ(twins[0].bcd, twins[1].bcd);
+  GadgetEnd ends[] = {GadgetEnd(twins[0]), GadgetEnd(twins[1])};
+  int rows[2] = {-1, -1};  // each twin's row in the picker
+  int pickerRuns = 0;
+  bool followed = false;
+  Run(
+      [&](CCorvelDlg& dlg) {
+        QTest::keyClick(WidgetFromHandle(dlg.m_hWnd)->focusWidget(), Qt::Key_F4);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_boxes.Texts().empty(); }, 10000));
+        EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+        ASSERT_GE(rows[0], 0);
+        ASSERT_GE(rows[1], 0);
+        const int chosen = rows[1] > rows[0] ? 1 : 0;  // the later of the two in the list
+        Send(dlg, "00c0ffee", true);
+        EXPECT_EQ(ends[chosen].Receive(5000), Bytes({0xc0, 0xff, 0xee}));
+        EXPECT_EQ(ends[1 - chosen].Receive(0), Bytes{}) << "the other twin got the write";
+        ASSERT_TRUE(ends[chosen].Send({0x5a, 1, 2, 3, 4, 5, 6, 7}));
+        ASSERT_TRUE(WaitForLines(dlg, 1, 10000));
+        EXPECT_EQ(ReceiveLines(dlg).back(), "[1] ----->005a01020304050607");
+        Click(dlg, IDC_CLOSE_DEVICE);
+
+        // The same identifiers typed: the first of the two, as ever.
+        Click(dlg, IDC_OPEN_DEVICE);
+        Send(dlg, "00beef", true);
+        EXPECT_EQ(ends[1 - chosen].Receive(5000), Bytes({0xbe, 0xef}));
+        EXPECT_EQ(ends[chosen].Receive(0), Bytes{});
+        Click(dlg, IDC_CLOSE_DEVICE);
+
+        // Open again, the picker follows a twin unplugged meanwhile.
+        QTest::keyClick(WidgetFromHandle(dlg.m_hWnd)->focusWidget(), Qt::Key_F4);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return followed; }, 10000));
+      },
+      [&](CDialog& picker) {
+        auto& dlg = dynamic_cast<CDevicePickerDlg&>(picker);
+        CListCtrl& list = dlg.m_listDevices;
+        if (++pickerRuns == 2) {
+          const int before = list.GetItemCount();
+          ASSERT_TRUE(Unplug(twins[1])) << twins[1].hidraw << " did not go";
+          followed = ProcessEventsUntil([&] { return list.GetItemCount() == before - 1; }, 10000);
+          for (int i = 0; i < list.GetItemCount(); ++i)
+            EXPECT_NE(list.GetItemText(i, kColNode), CString::FromUtf8(twins[1].hidraw));
+          picker.EndDialog(IDCANCEL);
+          return;
+        }
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+          for (int t = 0; t < 2; ++t) {
+            if (list.GetItemText(i, kColNode) != CString::FromUtf8(twins[t].hidraw)) continue;
+            rows[t] = i;
+            SCOPED_TRACE(twins[t].name);
+            EXPECT_EQ(list.GetItemText(i, kColVendorId), u"0483");
+            EXPECT_EQ(list.GetItemText(i, kColVersion), u"0200");
+            EXPECT_EQ(list.GetItemText(i, kColBus), u"USB");
+            EXPECT_EQ(list.GetItemText(i, kColUsagePage), u"FF00");
+            EXPECT_EQ(list.GetItemText(i, kColUsage), u"0001");
+            EXPECT_EQ(list.GetItemText(i, kColManufacturer), u"corvel tests");
+            EXPECT_EQ(list.GetItemText(i, kColSerial), CString::FromUtf8(twins[t].name));
+            EXPECT_EQ(list.GetItemText(i, kColOpen), u"可以打开");
+          }
+        }
+        if (rows[0] < 0 || rows[1] < 0) {
+          ADD_FAILURE() << "a twin is not listed";
+          picker.EndDialog(IDCANCEL);
+          return;
+        }
+        // A real double-click on the later twin's row.
+        auto* view = qobject_cast<QTreeWidget*>(WidgetFromHandle(list.m_hWnd));
+        ProcessEventsFor(10);
+        const QPointF at =
+            view->visualItemRect(view->topLevelItem(std::max(rows[0], rows[1]))).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.toPoint());
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at.toPoint());
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dbl);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at.toPoint());
+      });
 }
 
 bool WriteUdc(const GuestGadget& g, const std::string& value) {

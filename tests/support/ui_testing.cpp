@@ -1,5 +1,6 @@
 #include "tests/support/ui_testing.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
@@ -10,6 +11,8 @@
 namespace corvel::ui::testing {
 
 void SetMessageBoxHook(MessageBoxHook hook) { SetMessageBoxHandler(std::move(hook)); }
+
+void SetFileDialogHook(FileDialogHook hook) { SetFileDialogHandler(std::move(hook)); }
 
 MessageBoxRecorder::MessageBoxRecorder() {
   SetMessageBoxHook([this](const MessageBoxCall& call) {
@@ -62,6 +65,8 @@ QMenu* ShownSystemMenu(HWND hWnd) {
   if (!rec || !rec->sysMenu || !rec->sysMenu->menu) return nullptr;
   return rec->sysMenu->menu->isVisible() ? rec->sysMenu->menu.data() : nullptr;
 }
+
+QMenu* ShownPopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 long QueuedTimerCallCount() { return QueuedTimerHandOvers(); }
 

@@ -40,6 +40,12 @@ class MessageBoxRecorder {
   std::vector<MessageBoxCall> m_calls;
 };
 
+// While set, CFileDialog::DoModal asks the hook instead of showing a file
+// dialog (see FileDialogHandler). An empty function restores real dialogs.
+using corvel::ui::FileDialogCall;
+using FileDialogHook = FileDialogHandler;
+void SetFileDialogHook(FileDialogHook hook);
+
 // While it lives, the hook runs once for every dialog that DoModal shows,
 // from inside that dialog's modal loop, as soon as the loop runs. A dialog
 // that the hook leaves open goes on running until something ends it.
@@ -61,6 +67,9 @@ INT_PTR RunModal(CDialog& dlg, const std::function<void(CDialog&)>& body,
 QWidget* WidgetFromHandle(HWND hWnd);
 // The window's system menu as a popup, when it is showing; else nullptr.
 QMenu* ShownSystemMenu(HWND hWnd);
+// The popup menu showing now (TrackPopupMenu, a control's standard menu),
+// or nullptr.
+QMenu* ShownPopupMenu();
 
 // How many hand-overs SetTimer has queued from other threads (all windows,
 // since the start of the process).

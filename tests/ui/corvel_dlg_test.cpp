@@ -136,10 +136,12 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
         QMenu* menu = ShownSystemMenu(d.m_hWnd);
         ASSERT_NE(menu, nullptr);
         const auto actions = menu->actions();
-        ASSERT_EQ(actions.size(), 3);
-        EXPECT_TRUE(actions[1]->isSeparator());
-        EXPECT_EQ(actions[2]->text(), QString::fromUtf16(u"关于 Corvel(&A)..."));
-        EXPECT_EQ(QKeySequence::mnemonic(actions[2]->text()), QKeySequence(Qt::ALT | Qt::Key_A));
+        // Close, the device picker's entry, then still the separator and About last.
+        ASSERT_EQ(actions.size(), 4);
+        EXPECT_EQ(actions[1]->text(), QString::fromUtf16(u"选择设备(&D)...\tF4"));
+        EXPECT_TRUE(actions[2]->isSeparator());
+        EXPECT_EQ(actions[3]->text(), QString::fromUtf16(u"关于 Corvel(&A)..."));
+        EXPECT_EQ(QKeySequence::mnemonic(actions[3]->text()), QKeySequence(Qt::ALT | Qt::Key_A));
         QTest::keyClick(menu, Qt::Key_A);  // chosen through its mnemonic
         ASSERT_TRUE(ProcessEventsUntil([&] { return !aboutCaption.isEmpty(); }));
         EXPECT_TRUE(d.IsWindowVisible());  // the main dialog goes on

@@ -63,4 +63,52 @@ TEST_F(ScreenshotOfEcho, SimulatedDeviceEchoesTheDefaultExample) {
             (std::vector<std::vector<BYTE>>{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}}));
 }
 
+// The device picker with what --simulate adds: two twins told apart by
+// their serial numbers.
+TEST_F(ScreenshotOfEcho, DevicePickerWithTheSimulatedTwins) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  auto devices = AddSimulatedDevices();
+  CCorvelDlg dlg;
+  bool shot = false;
+  RunModal(
+      dlg,
+      [&](CDialog& d) {
+        d.PostMessage(WM_SYSCOMMAND, IDM_PICK_DEVICE, 0);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return shot; }));
+      },
+      [&](CDialog& picker) {
+        ProcessEventsFor(20);
+        EXPECT_TRUE(WidgetFromHandle(picker.m_hWnd)
+                        ->grab()
+                        .save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/device_picker.png")));
+        shot = true;
+        picker.EndDialog(IDCANCEL);
+      });
+  EXPECT_TRUE(shot);
+}
+
+// The receive area with timestamps on, after three echoes.
+TEST_F(ScreenshotOfEcho, TimestampedReceiveArea) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  auto device = AddSimulatedDevice();
+  Run([&](CCorvelDlg& dlg) {
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_TIMESTAMPS);  // as the menu's check item
+    Click(dlg, IDC_OPEN_DEVICE);
+    for (const char* text : {"0011223344556677", "a1b2c3", "48656c6c6f"}) {
+      SetField(dlg, IDC_SEND_TEXT, text);
+      Click(dlg, IDC_SEND);
+      ASSERT_TRUE(WaitForLines(dlg, static_cast<int>(ReceiveLines(dlg).size()) + 1));
+      ProcessEventsFor(30);
+    }
+    EXPECT_TRUE(ReceiveLines(dlg).back().contains(" ----->0048656c6c6f"));
+    EXPECT_TRUE(WidgetFromHandle(dlg.m_hWnd)
+                    ->grab()
+                    .save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/receive_timestamps.png")));
+    Click(dlg, IDC_CLOSE_DEVICE);
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_TIMESTAMPS);  // off again for the other tests
+  });
+}
+
 }  // namespace

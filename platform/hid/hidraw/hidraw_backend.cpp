@@ -107,6 +107,13 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
     info.versionNumber = hidraw::VersionNumberOf(node.hidDevice);
     info.bus = uevent.valid ? hidraw::BusName(uevent.bus) : "";
     info.productName = uevent.name;
+    // USB's own strings apart, where there are some: HID_NAME joins
+    // manufacturer and product in one.
+    const hidraw::UsbStrings usb = hidraw::UsbStringsOf(node.hidDevice);
+    info.manufacturer = usb.manufacturer;
+    info.usbProduct = usb.product;
+    info.serialNumber = usb.serial;
+    info.usageKnown = hidraw::TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
     infos.push_back(std::move(info));
   }
   return infos;

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <vector>
+
+#include "platform/hid/report_descriptor.h"
 
 namespace corvel::hid::hidraw {
 namespace fs = std::filesystem;
@@ -54,6 +57,23 @@ bool Exists(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
+// The USB device above the HID device (an interface has no idVendor/
+// bcdDevice); on a real system it is two levels up. Empty when none.
+fs::path UsbDeviceOf(const std::string& hidDevice) {
+  for (fs::path dir = fs::path(hidDevice).parent_path(); dir.has_relative_path();
+       dir = dir.parent_path()) {
+    if (Exists(dir / "idVendor") && Exists(dir / "bcdDevice")) return dir;
+  }
+  return {};
+}
+
+// A USB string attribute: the device's text with the kernel's "\n" after it.
+std::string ReadUsbString(const fs::path& file) {
+  std::string text = ReadSmallFile(file, 4096);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 std::string HidDeviceOfNode(const std::string& sysRoot, const std::string& name) {
@@ -80,13 +100,8 @@ std::vector<HidrawNode> ListHidrawNodes(const std::string& sysRoot, const std::s
 
 WORD VersionNumberOf(const std::string& hidDevice) {
   if (hidDevice.empty()) return 0;
-  // Up the tree to the USB device (an interface has no idVendor/bcdDevice);
-  // on a real system it is two levels above the HID device.
-  for (fs::path dir = fs::path(hidDevice).parent_path(); dir.has_relative_path();
-       dir = dir.parent_path()) {
-    if (Exists(dir / "idVendor") && Exists(dir / "bcdDevice")) {
-      return ReadHexWord(dir / "bcdDevice").value_or(0);
-    }
+  if (const fs::path usb = UsbDeviceOf(hidDevice); !usb.empty()) {
+    return ReadHexWord(usb / "bcdDevice").value_or(0);
   }
   std::error_code ec;
   for (fs::directory_iterator it(fs::path(hidDevice) / "input", ec), end; !ec && it != end;
@@ -136,6 +151,32 @@ HidUevent ParseHidUevent(std::string_view text) {
     pos = end + 1;
   }
   return result;
+}
+
+UsbStrings UsbStringsOf(const std::string& hidDevice) {
+  UsbStrings strings;
+  if (hidDevice.empty()) return strings;
+  const fs::path usb = UsbDeviceOf(hidDevice);
+  if (usb.empty()) return strings;
+  strings.manufacturer = ReadUsbString(usb / "manufacturer");
+  strings.product = ReadUsbString(usb / "product");
+  strings.serial = ReadUsbString(usb / "serial");
+  return strings;
+}
+
+bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage) {
+  if (hidDevice.empty()) return false;
+  std::ifstream in(fs::path(hidDevice) / "report_descriptor", std::ios::binary);
+  // HID_MAX_DESCRIPTOR_SIZE: the kernel keeps no longer descriptor.
+  std::vector<std::uint8_t> bytes(4096);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const ReportSizes parsed = ParseReportSizes(bytes.data(), bytes.size());
+  // Page 0 is "undefined": no top collection was named.
+  if (parsed.usagePage == 0 && parsed.usage == 0) return false;
+  *usagePage = parsed.usagePage;
+  *usage = parsed.usage;
+  return true;
 }
 
 HidUevent ReadHidUevent(const std::string& hidDevice) {

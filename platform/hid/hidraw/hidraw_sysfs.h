@@ -61,6 +61,22 @@ HidUevent ParseHidUevent(std::string_view text);
 // ParseHidUevent of hidDevice/uevent (at most 64 KiB of it).
 HidUevent ReadHidUevent(const std::string& hidDevice);
 
+// The strings of the nearest USB device above hidDevice (its manufacturer,
+// product and serial files, at most 4 KiB each, the kernel's one trailing
+// line break removed; raw device text, line breaks included); "" for each
+// one the device does not give or when it is not on USB.
+struct UsbStrings {
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+};
+UsbStrings UsbStringsOf(const std::string& hidDevice);
+
+// The top collection's usage page and usage, from the report descriptor the
+// kernel keeps in sysfs (readable without opening the node). False when the
+// file is missing or names no top collection.
+bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage);
+
 // The bus's usual name ("USB", "Bluetooth", "I2C", ...), "bus 0xNN" for the
 // rare ones.
 std::string BusName(unsigned bus);

@@ -280,6 +280,11 @@ std::vector<HidInterfaceInfo> DescribeSimInterfaces() {
     info.versionNumber = d->Config().versionNumber;
     info.bus = "simulated";
     info.productName = d->Config().productName;
+    info.manufacturer = d->Config().manufacturer;
+    info.serialNumber = d->Config().serialNumber;
+    info.usageKnown = true;
+    info.usagePage = d->Config().usagePage;
+    info.usage = d->Config().usage;
     infos.push_back(std::move(info));
   }
   return infos;

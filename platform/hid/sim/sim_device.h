@@ -66,6 +66,11 @@ struct SimDeviceConfig {
   // write to any hidraw device is stuck in the kernel.
   DWORD openDelayMs = 0;
   std::string productName = "simulated HID device";  // for device lists only
+  std::string manufacturer = "corvel";               // for device lists only
+  std::string serialNumber = "";                     // for device lists only
+  // The top collection a device list shows (the vendor page's usage 1).
+  WORD usagePage = 0xFF00;
+  WORD usage = 0x0001;
   // Unread reports kept per open read handle; the kernel's limit by default.
   std::size_t inputQueueLimit = kInputQueueLimit;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/dialog_widget.h"
+#include "platform/ui/internal/list_view.h"
 #include "platform/ui/internal/ui_queue.h"
 #include "platform/ui/internal/window_proc.h"
 
@@ -71,6 +72,8 @@ Built MakeControl(const DialogItemTemplate& item, QWidget* parent) {
         l->setWordWrap(true);
         return {l, WindowKind::Label};
       }
+    case ControlClass::ListView:
+      return {MakeListView(item, parent), WindowKind::ListView};
   }
   return {nullptr, WindowKind::Label};
 }
@@ -157,10 +160,13 @@ void PlaceControl(QWidget* w, const DialogItemTemplate& item, const WindowRecord
                            dlgRec.baseUnitX, dlgRec.baseUnitY);
   w->setGeometry(px.left, px.top, px.right - px.left, px.bottom - px.top);
   w->installEventFilter(dlg);
+  // A scroll area's right clicks land on its viewport, not on it.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(dlg);
 }
 
-// Makes the control's Qt signal send its WM_COMMAND notification to the
-// dialog; false for labels, group boxes and icons, which notify nothing.
+// Makes the control's Qt signal send its WM_COMMAND (a list view: WM_NOTIFY)
+// notification to the dialog; false for labels, group boxes and icons,
+// which notify nothing.
 bool ConnectNotification(const Built& b, HWND hDlg, HWND hChild, int id) {
   auto notify = [hDlg, hChild, id](WORD code) {
     return [hDlg, hChild, id, code] {
@@ -181,6 +187,9 @@ bool ConnectNotification(const Built& b, HWND hDlg, HWND hChild, int id) {
     case WindowKind::MultiLineEdit:
       QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
                        notify(EN_CHANGE));
+      return true;
+    case WindowKind::ListView:
+      ConnectListView(static_cast<QTreeWidget*>(w), hDlg, hChild, id);
       return true;
     default:
       return false;

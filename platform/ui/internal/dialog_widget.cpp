@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/ui/internal/context_menu.h"
 #include "platform/ui/internal/window_proc.h"
 #include "platform/ui/internal/window_record.h"
 
@@ -41,9 +42,11 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
   auto* w = qobject_cast<QWidget*>(watched);
-  return w && HandleDialogKey(w, static_cast<QKeyEvent*>(event));
+  if (!w) return false;
+  if (RouteContextMenu(m_hWnd, w, event)) return true;
+  if (event->type() != QEvent::KeyPress) return false;
+  return HandleDialogKey(w, static_cast<QKeyEvent*>(event));
 }
 
 bool DialogWidget::HandleDialogKey(QWidget* focus, QKeyEvent* event) {
@@ -59,6 +62,7 @@ bool DialogWidget::HandleDialogKey(QWidget* focus, QKeyEvent* event) {
     Dispatch(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     return true;
   }
+  if (TriggerSystemMenuKey(*rec, QKeyCombination(mods, static_cast<Qt::Key>(key)))) return true;
   if (key == Qt::Key_F1 && mods == Qt::NoModifier) {
     Dispatch(m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_HELP), 0), 0);
     return true;

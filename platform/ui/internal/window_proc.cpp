@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/ui/internal/context_menu.h"
 #include "platform/ui/internal/edit_ops.h"
 #include "platform/ui/internal/window_record.h"
 
@@ -36,6 +37,7 @@ QString Text(const WindowRecord& rec) {
     case WindowKind::Label:
       return static_cast<QLabel*>(w)->text();
     case WindowKind::Icon:
+    case WindowKind::ListView:
       return {};
     case WindowKind::Edit:
       return static_cast<QLineEdit*>(w)->text();
@@ -66,6 +68,7 @@ void SetText(WindowRecord& rec, const QString& text) {
       static_cast<QLabel*>(w)->setText(text);
       break;
     case WindowKind::Icon:
+    case WindowKind::ListView:
       break;
     case WindowKind::Edit:
       static_cast<QLineEdit*>(w)->setText(text);
@@ -115,6 +118,8 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case EM_LIMITTEXT:
       return LimitText(*rec, wParam);
+    case WM_CONTEXTMENU:
+      return DefaultContextMenu(*rec, wParam, lParam);
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) Dispatch(hWnd, WM_CLOSE, 0, 0);
       return 0;

@@ -23,7 +23,17 @@ class QMenu;
 
 namespace corvel::ui {
 
-enum class WindowKind { Dialog, PushButton, CheckBox, GroupBox, Edit, MultiLineEdit, Label, Icon };
+enum class WindowKind {
+  Dialog,
+  PushButton,
+  CheckBox,
+  GroupBox,
+  Edit,
+  MultiLineEdit,
+  Label,
+  Icon,
+  ListView
+};
 
 // Timer state shared with arming threads: they touch only the atomics.
 struct TimerSlot {
@@ -42,6 +52,9 @@ long QueuedTimerHandOvers();
 struct MenuRecord {
   QPointer<QMenu> menu;
   CMenu object;
+  // A window's system menu: its items send WM_SYSCOMMAND here. nullptr for
+  // a popup menu (CreatePopupMenu).
+  HWND hOwner = nullptr;
 };
 
 struct IconRecord {
@@ -91,6 +104,9 @@ int ShowMessageBox(HWND hWndOwner, const WCHAR* text, const WCHAR* caption, UINT
 // The window's system menu, made on first use.
 MenuRecord* SystemMenu(WindowRecord& rec);
 void ShowSystemMenu(WindowRecord& rec, const QPoint& globalPos);
+// Chooses the system menu item whose text names this key after "\t"
+// (the close item's Alt+F4 excepted: the dialog handles it); false if none.
+bool TriggerSystemMenuKey(WindowRecord& rec, QKeyCombination key);
 
 IconRecord* IconFromHandle(HICON hIcon);
 QString ToQString(const WCHAR* s);

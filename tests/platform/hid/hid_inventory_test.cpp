@@ -99,6 +99,51 @@ TEST_F(InventoryFixture, IdentityBusAndNameComeFromSysfs) {
   EXPECT_EQ(simulated->OpenHandles(), 0u);  // the probe handle is closed again
 }
 
+// What the device list shows beside the identity: USB's own strings apart
+// (HID_NAME joins two of them), raw as the device gave them, and the top
+// collection from the kept report descriptor.
+TEST_F(InventoryFixture, StringsAndTopCollectionComeFromSysfs) {
+  AddUsbDevice(kUsb, "0200");
+  WriteFileText(m_sys / kUsb / "manufacturer", "Bench Co\n");
+  WriteFileText(m_sys / kUsb / "product", "Echo\nboard\n");  // the device's own line break kept
+  WriteFileText(m_sys / kUsb / "serial", "USB-SERIAL\n");
+  const fs::path hid0 = kUsb / "1-1:1.0/0003:0483:5750.0001";
+  AddHidWithUevent("hidraw0", hid0,
+                   "HID_ID=0003:00000483:00005750\nHID_NAME=Bench Co Echo board\n");
+  const char desc[] = {0x06,
+                       0x00,
+                       static_cast<char>(0xFF),
+                       0x09,
+                       0x01,
+                       static_cast<char>(0xA1),
+                       0x01,
+                       static_cast<char>(0xC0)};
+  std::ofstream(m_sys / hid0 / "report_descriptor", std::ios::binary).write(desc, sizeof desc);
+  const fs::path hid1 = "devices/platform/i2c/0018:06CB:7E7E.0002";  // not on USB, no descriptor
+  AddHidWithUevent("hidraw1", hid1, "HID_ID=0018:000006CB:00007E7E\nHID_NAME=SYNA\n");
+  hidraw::testing::SetHidrawRoots(m_sys.string(), m_dev.string());
+  sim::SimDevice::Add({.productName = "sim", .manufacturer = "maker", .serialNumber = "S-2"});
+
+  const auto infos = ListHidInterfaceInfo();
+  ASSERT_EQ(infos.size(), 3u);
+  EXPECT_EQ(infos[0].manufacturer, "Bench Co");
+  EXPECT_EQ(infos[0].productName, "Bench Co Echo board");  // HID_NAME, as --list shows it
+  EXPECT_EQ(infos[0].usbProduct, "Echo\nboard");
+  EXPECT_EQ(infos[0].serialNumber, "USB-SERIAL");
+  EXPECT_TRUE(infos[0].usageKnown);
+  EXPECT_EQ(infos[0].usagePage, 0xFF00);
+  EXPECT_EQ(infos[0].usage, 0x0001);
+  EXPECT_EQ(infos[1].productName, "SYNA");
+  EXPECT_EQ(infos[1].manufacturer, "");
+  EXPECT_EQ(infos[1].usbProduct, "");
+  EXPECT_EQ(infos[1].serialNumber, "");
+  EXPECT_FALSE(infos[1].usageKnown);
+  EXPECT_EQ(infos[2].manufacturer, "maker");
+  EXPECT_EQ(infos[2].serialNumber, "S-2");
+  EXPECT_TRUE(infos[2].usageKnown);
+  EXPECT_EQ(infos[2].usagePage, 0xFF00);
+}
+
 // The case --list is for: the identifiers are there, the node is not open
 // to this user, and the list says so.
 TEST_F(InventoryFixture, NodeTheUserMayNotOpenIsPermissionDeniedIdentityStillShown) {

@@ -3,17 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/hid/hidsdi.h"
 #include "platform/hid/sim/sim_device.h"
@@ -28,6 +35,8 @@ using namespace corvel::ui;
 using namespace corvel::ui::testing;
 
 constexpr UINT IDD_TEST = 9000;
+constexpr UINT IDD_LIST_TEST = 9010;
+constexpr int IDC_LIST = 9011;
 constexpr int IDC_PRESS = 9001, IDC_LINE = 9002, IDC_LOG = 9003, IDC_CHECK = 9004, IDC_OTHER = 9005;
 
 const DialogItemTemplate kItems[] = {
@@ -40,7 +49,14 @@ const DialogItemTemplate kItems[] = {
     {IDC_CHECK, ControlClass::Button, WS_TABSTOP | BS_AUTOCHECKBOX, u"Check", 4, 84, 50, 10},
     {IDC_OTHER, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"Other", 60, 4, 50, 14},
 };
+const DialogItemTemplate kListItems[] = {
+    {IDC_LIST, ControlClass::ListView, WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, u"", 4,
+     4, 150, 80},
+    {IDOK, ControlClass::Button, WS_TABSTOP | BS_DEFPUSHBUTTON, u"OK", 4, 86, 50, 14},
+};
 const DialogTemplate kDialogs[] = {
+    {IDD_LIST_TEST, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"List",
+     0, 0, 160, 104, 9, kShellDlgFace, kListItems, std::size(kListItems)},
     {IDD_TEST, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, u"Test", 0, 0,
      160, 100, 9, kShellDlgFace, kItems, std::size(kItems)},
 };
@@ -100,6 +116,33 @@ BEGIN_MESSAGE_MAP(TestDlg, CDialog)
   ON_WM_TIMER()
   ON_WM_CLOSE()
   ON_WM_DEVICECHANGE()
+END_MESSAGE_MAP()
+
+// Records the list view's notifications as "dbl 1", "sel 0", "unsel 0".
+class ListDlg : public CDialog {
+ public:
+  ListDlg() : CDialog(IDD_LIST_TEST) {}
+  CListCtrl m_list;
+  std::vector<std::string> m_events;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_LIST, m_list); }
+  void OnDblClk(NMHDR* pNMHDR, LRESULT* pResult) {
+    m_events.push_back("dbl " + std::to_string(reinterpret_cast<NMITEMACTIVATE*>(pNMHDR)->iItem));
+    *pResult = 0;
+  }
+  void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult) {
+    const auto* nm = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+    m_events.push_back((nm->uNewState & LVIS_SELECTED ? "sel " : "unsel ") +
+                       std::to_string(nm->iItem));
+    *pResult = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ListDlg, CDialog)
+  ON_NOTIFY(NM_DBLCLK, IDC_LIST, &ListDlg::OnDblClk)
+  ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIST, &ListDlg::OnItemChanged)
 END_MESSAGE_MAP()
 
 template <class W>
@@ -377,6 +420,109 @@ TEST(DialogFramework, DeviceNotificationsArriveAsDeviceChangeUntilUnregistered) 
     EXPECT_EQ(t.m_changes.size(), 2u);
   });
   corvel::hid::hidraw::testing::RestoreHidrawDefaults();
+}
+
+// The save dialog as the user meets it (no handler installed): the name
+// and folder proposed, the extension added to a bare name, Cancel.
+TEST(DialogFramework, SaveFileDialogProposesNameAndFolderAndAddsTheExtension) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const CString folder(reinterpret_cast<const char16_t*>(dir.path().utf16()));
+  const auto text = [](const CString& c) { return QString::fromUtf16(c.GetString()); };
+  TestDlg dlg;
+  RunModal(dlg, [&](CDialog& d) {
+    struct Row {
+      const char* what;
+      QString typed;  // empty: take what is proposed; "-": cancel
+      INT_PTR result;
+      QString path;
+    } rows[] = {
+        {"the proposed name", "", IDOK, dir.filePath("hid-1.txt")},
+        {"a name without extension", "log", IDOK, dir.filePath("log.txt")},
+        {"cancelled", "-", IDCANCEL, ""},
+    };
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      CFileDialog file(FALSE, u"txt", u"hid-1.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       u"文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*||", &d);
+      file.m_ofn.lpstrInitialDir = folder;
+      QString shownDir, shownName, title;
+      QTimer::singleShot(0, [&] {
+        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!fd) return;
+        shownDir = fd->directory().absolutePath();
+        title = fd->windowTitle();
+        auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+        if (name) shownName = name->text();
+        if (r.typed == "-") {
+          fd->reject();
+          return;
+        }
+        if (!r.typed.isEmpty() && name) name->setText(r.typed);
+        QMetaObject::invokeMethod(fd, "accept");  // as the 保存 button does
+      });
+      EXPECT_EQ(file.DoModal(), r.result);
+      EXPECT_EQ(shownDir, dir.path());
+      EXPECT_EQ(shownName, "hid-1.txt");
+      EXPECT_EQ(title, QString::fromUtf16(u"另存为"));
+      EXPECT_EQ(text(file.GetPathName()), r.path);
+      if (r.result == IDOK) {
+        EXPECT_EQ(text(file.GetFolderPath()), dir.path());
+      }
+    }
+    d.EndDialog(IDOK);
+  });
+}
+
+TEST(DialogFramework, ListViewRowsColumnsSelectionAndNotifications) {
+  ListDlg dlg;
+  RunModal(dlg, [&](CDialog&) {
+    CListCtrl& list = dlg.m_list;
+    EXPECT_EQ(list.InsertColumn(0, u"A", LVCFMT_LEFT, 40), 0);
+    EXPECT_EQ(list.InsertColumn(5, u"C"), 1);  // past the end: appended
+    EXPECT_EQ(list.InsertItem(0, u"a0"), 0);
+    EXPECT_TRUE(list.SetItemText(0, 1, u"c0"));
+    EXPECT_EQ(list.InsertItem(0, u"b0"), 0);  // before the first row
+    EXPECT_EQ(list.InsertItem(9, u"z0"), 2);
+    // A column put in the middle moves the later texts along.
+    EXPECT_EQ(list.InsertColumn(1, u"B"), 1);
+    EXPECT_EQ(list.GetItemText(1, 0), u"a0");
+    EXPECT_EQ(list.GetItemText(1, 1), u"");
+    EXPECT_EQ(list.GetItemText(1, 2), u"c0");
+    // Bad rows and columns: refused, or "".
+    EXPECT_FALSE(list.SetItemText(3, 0, u"x"));
+    EXPECT_FALSE(list.SetItemText(0, 3, u"x"));
+    EXPECT_EQ(list.GetItemText(7, 0), u"");
+    EXPECT_EQ(list.InsertColumn(0, u"R", 0x0001 /* LVCFMT_RIGHT */), -1);
+
+    EXPECT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
+    EXPECT_EQ(list.GetNextItem(0, LVNI_ALL), 1);
+    EXPECT_TRUE(list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_TRUE(list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);  // single selection
+    EXPECT_EQ(dlg.m_events, (std::vector<std::string>{"sel 1", "unsel 1", "sel 2"}));
+    EXPECT_TRUE(list.SetItemState(2, 0, LVIS_SELECTED));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
+    EXPECT_FALSE(list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED));
+
+    // A double-click on row 0 tells its index.
+    auto* view = qobject_cast<QTreeWidget*>(WidgetFromHandle(list.m_hWnd));
+    ASSERT_NE(view, nullptr);
+    ProcessEventsFor(10);
+    const QPointF at = view->visualItemRect(view->topLevelItem(0)).center();
+    dlg.m_events.clear();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at.toPoint());
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &dbl);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at.toPoint());
+    EXPECT_EQ(dlg.m_events, (std::vector<std::string>{"sel 0", "dbl 0"}));
+
+    EXPECT_TRUE(list.DeleteAllItems());
+    EXPECT_EQ(list.GetItemCount(), 0);
+    dlg.EndDialog(IDOK);
+  });
 }
 
 }  // namespace

@@ -85,3 +85,25 @@ TEST(CString, Utf8RoundTripAndRepair) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CString, ReplaceEveryOccurrenceLeftToRight) {
+  struct Row {
+    const char16_t *text, *from, *to, *expected;
+    int count;
+  } rows[] = {
+      {u"a\r\nb\r\n", u"\r\n", u"\n", u"a\nb\n", 2},
+      {u"aaa", u"aa", u"b", u"ba", 1},  // not overlapping
+      {u"数据", u"据", u"", u"数", 1},
+      {u"abc", u"x", u"y", u"abc", 0},
+      {u"abc", u"", u"y", u"abc", 0},  // an empty pattern replaces nothing
+  };
+  for (const Row& r : rows) {
+    CString s = r.text;
+    EXPECT_EQ(s.Replace(r.from, r.to), r.count);
+    EXPECT_EQ(s, r.expected);
+  }
+}
+
+}  // namespace

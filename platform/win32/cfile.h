@@ -1,0 +1,44 @@
+// CFile: a plain file on disk, for the program's own files (a saved log).
+// Only what writing a file needs: create, write, close.
+//
+// Difference from MFC: nothing throws; calls return FALSE and set
+// GetLastError. And a file opened with modeCreate appears whole or not at
+// all: the bytes go to a scratch file beside it, which Close renames over
+// the name given (replacing a file there); a CFile destroyed or failing
+// before Close leaves any earlier file of that name untouched.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/cstring.h"
+#include "platform/win32/windows_types.h"
+
+class CFile {
+ public:
+  enum OpenFlags : UINT {
+    modeWrite = 0x0001,
+    modeCreate = 0x1000,
+  };
+
+  CFile() = default;
+  ~CFile();  // abandons a file not yet closed
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // modeCreate | modeWrite only. FALSE with ERROR_PATH_NOT_FOUND or
+  // ERROR_FILE_NOT_FOUND (no such folder), ERROR_ACCESS_DENIED (the folder
+  // is not writable, or read-only), ERROR_INVALID_PARAMETER (other flags).
+  BOOL Open(const WCHAR* lpszFileName, UINT nOpenFlags);
+  // Writes all nCount bytes. FALSE with ERROR_DISK_FULL, ERROR_GEN_FAILURE
+  // (EIO), ERROR_INVALID_HANDLE when not open.
+  BOOL Write(const void* lpBuf, UINT nCount);
+  // Flushes the bytes to disk and gives the file its name. FALSE (the
+  // scratch file removed, an earlier file kept) when that fails.
+  BOOL Close();
+
+ private:
+  void Abandon();
+  int m_fd = -1;
+  std::string m_path;     // UTF-8
+  std::string m_scratch;  // UTF-8, beside m_path
+};

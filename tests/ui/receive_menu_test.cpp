@@ -1,0 +1,287 @@
+// The receive area's context menu: how it is reached, saving exactly what is
+// shown (and a failed save changing nothing), the timestamp choice with its
+// format and order, and both choices remembered in the user's settings.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tests/ui/exchange_fixture.h"
+
+namespace exchange_test {
+namespace {
+
+QPlainTextEdit* ReceiveArea(CDialog& dlg) { return Control<QPlainTextEdit>(dlg, IDC_RECEIVE); }
+
+// The menu a right click on the receive area opens.
+QMenu* RightClickReceive(CDialog& dlg) {
+  QWidget* viewport = ReceiveArea(dlg)->viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          viewport->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(viewport, &click);
+  return ShownPopupMenu();
+}
+
+QStringList Texts(QMenu* menu) {
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+  return texts;
+}
+
+// Chooses the entry as the user does; its command arrives once the menu closed.
+void Choose(CDialog& dlg, const QString& text) {
+  QMenu* menu = RightClickReceive(dlg);
+  ASSERT_NE(menu, nullptr);
+  for (QAction* a : menu->actions()) {
+    if (a->text() == text) {
+      a->trigger();
+      menu->close();
+      ProcessEventsFor(10);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no entry " << text.toStdString();
+}
+
+QString ProfileFile() {
+  const QString app = QString::fromUtf16(AfxGetAppName());
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + app + "/" +
+         app + ".conf";
+}
+
+class ReceiveMenuTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    QFile::remove(ProfileFile());
+  }
+  void TearDown() override {
+    SetFileDialogHook({});
+    ExchangeTest::TearDown();
+  }
+  // Opens the device and shows n reports from it.
+  void ShowReports(CCorvelDlg& dlg, SimDevice& device,
+                   const std::vector<std::vector<BYTE>>& reports) {
+    const int before = static_cast<int>(ReceiveLines(dlg).size());
+    for (const auto& r : reports) device.EmitInputReport(r);
+    ASSERT_TRUE(WaitForLines(dlg, before + static_cast<int>(reports.size())));
+  }
+  QTemporaryDir m_dir;
+};
+
+TEST_F(ReceiveMenuTest, RightClickMenuKeyAndShiftF10OpenTheSameMenuOtherFieldsKeepTheirOwn) {
+  Run([&](CCorvelDlg& dlg) {
+    QMenu* menu = RightClickReceive(dlg);
+    ASSERT_NE(menu, nullptr);
+    const QStringList entries{
+        QString::fromUtf16(u"复制(&C)"),          QString::fromUtf16(u"全选(&A)"),       "-",
+        QString::fromUtf16(u"保存接收区(&S)..."), QString::fromUtf16(u"显示时间戳(&T)"), "-",
+        QString::fromUtf16(u"清空接收区")};
+    EXPECT_EQ(Texts(menu), entries);
+    EXPECT_FALSE(menu->actions()[4]->isChecked());  // off by default
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing selected to copy
+    menu->close();
+    for (auto [key, mods] :
+         {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+      SCOPED_TRACE(key);
+      ReceiveArea(dlg)->setFocus();
+      QTest::keyClick(ReceiveArea(dlg), key, mods);
+      ASSERT_NE(ShownPopupMenu(), nullptr);
+      EXPECT_EQ(Texts(ShownPopupMenu()), entries);
+      ShownPopupMenu()->close();
+    }
+    // An identifier field keeps the edit's standard menu.
+    QLineEdit* field = Control<QLineEdit>(dlg, IDC_VENDOR_ID);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3),
+                            field->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(field, &click);
+    ASSERT_NE(ShownPopupMenu(), nullptr);
+    EXPECT_NE(Texts(ShownPopupMenu()), entries);
+    ShownPopupMenu()->close();
+  });
+}
+
+TEST_F(ReceiveMenuTest, SaveWritesTheLinesExactlyAsShownAndRemembersTheFolder) {
+  auto device = SimDevice::Add(Device());
+  std::vector<FileDialogCall> calls;
+  QString chosen = m_dir.filePath("receive.txt");
+  SetFileDialogHook([&](FileDialogCall& call) {
+    calls.push_back(call);
+    call.chosenPath = CString(reinterpret_cast<const char16_t*>(chosen.utf16()));
+    return IDOK;
+  });
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    ShowReports(dlg, *device, {{0x11, 0x22}});  // read behind report ID 0
+    Control<QCheckBox>(dlg, IDC_HEX_RECEIVE)->setChecked(false);
+    // Plain mode: bytes outside 0x20-0x7E show as '.', and are saved so.
+    ShowReports(dlg, *device, {{0x41, 0xE9, 0x0A, 0x7E, 0xFF}});
+    Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(QRegularExpression("^hid-\\d{8}-\\d{6}\\.txt$")
+                    .match(QString::fromUtf16(calls[0].proposedName.GetString()))
+                    .hasMatch());
+    EXPECT_TRUE(calls[0].initialDir.IsEmpty());  // nothing remembered yet
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_EQ(saved, ReceiveArea(dlg)->toPlainText().toUtf8());
+    EXPECT_EQ(saved, QByteArray("[1] ----->001122\n[2] ----->.A..~.\n"));
+    EXPECT_EQ(ReceiveLines(dlg).size(), 2);  // the area keeps its lines
+
+    Click(dlg, IDC_CLEAR_RECEIVE);
+    chosen = m_dir.filePath("again.txt");
+    ShowReports(dlg, *device, {{0x41, 0x42}});
+    Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(QString::fromUtf16(calls[1].initialDir.GetString()), m_dir.path());
+    QFile again(chosen);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("[1] ----->.AB\n"));
+    Click(dlg, IDC_CLOSE_DEVICE);
+
+    // Chinese text in the area (the line telling lost reports) is saved as
+    // UTF-8: three reports more than the receive queue holds.
+    Click(dlg, IDC_CLEAR_RECEIVE);
+    const BYTE one[] = {0x00, 0x31};
+    const std::size_t n = g_DeviceConnection.RecvQueue.capacity() + 3;
+    for (std::size_t i = 0; i < n; ++i) g_DeviceConnection.RecvQueue.Push(one, sizeof one);
+    dlg.ShowReceivedReport();
+    chosen = m_dir.filePath("lost.txt");
+    Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
+    QFile lost(chosen);
+    ASSERT_TRUE(lost.open(QIODevice::ReadOnly));
+    const QByteArray bytes = lost.readAll();
+    EXPECT_TRUE(
+        bytes.startsWith(QString::fromUtf16(u"[丢失 3 个输入报告]\n[1] ----->.1\n").toUtf8()));
+    EXPECT_EQ(bytes, ReceiveArea(dlg)->toPlainText().toUtf8());
+    EXPECT_EQ(bytes.count('\n'),
+              static_cast<qsizetype>(g_DeviceConnection.RecvQueue.capacity() + 1));
+  });
+  EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+  // Remembered across runs.
+  QSettings profile(ProfileFile(), QSettings::IniFormat);
+  EXPECT_EQ(profile.value("Receive/SaveFolder").toString(), m_dir.path());
+}
+
+TEST_F(ReceiveMenuTest, ASaveThatFailsSaysSoAndChangesNothing) {
+  auto device = SimDevice::Add(Device());
+  ASSERT_TRUE(QDir().mkdir(m_dir.filePath("a-folder")));
+  const struct Row {
+    const char* what;
+    QString path;
+    const char16_t* reason;
+  } rows[] = {
+      {"a folder that does not exist", m_dir.filePath("missing/receive.txt"), u"文件夹不存在"},
+      // The bytes are written beside it; the last step, the rename, fails.
+      {"a name that is a folder", m_dir.filePath("a-folder"), u"没有写入该位置的权限"},
+  };
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    ShowReports(dlg, *device, {{0x01}, {0x02}});
+    const QString shown = ReceiveArea(dlg)->toPlainText();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      MessageBoxRecorder boxes;
+      SetFileDialogHook([&](FileDialogCall& call) {
+        call.chosenPath = CString(reinterpret_cast<const char16_t*>(r.path.utf16()));
+        return IDOK;
+      });
+      Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
+      ASSERT_EQ(boxes.Texts().size(), 1u);
+      const QString text = QString::fromUtf16(boxes.Texts()[0].GetString());
+      EXPECT_TRUE(text.startsWith(QString::fromUtf16(u"接收区未能保存到“") + r.path));
+      EXPECT_TRUE(text.contains(QString::fromUtf16(r.reason))) << text.toStdString();
+      EXPECT_EQ(ReceiveArea(dlg)->toPlainText(), shown);
+    }
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  // Nothing left behind: no scratch file, the folder still a folder.
+  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList{"a-folder"});
+  EXPECT_FALSE(QSettings(ProfileFile(), QSettings::IniFormat).contains("Receive/SaveFolder"));
+}
+
+TEST_F(ReceiveMenuTest, TimestampsCarryTheReceiveTimeInOrderAndTheChoiceIsRemembered) {
+  auto device = SimDevice::Add(Device());
+  const QRegularExpression stamped(R"(^\[(\d+)\] (\d\d):(\d\d):(\d\d)\.(\d\d\d) ----->0001$)");
+  QTime before, after;
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    ShowReports(dlg, *device, {{0x01}});
+    Choose(dlg, QString::fromUtf16(u"显示时间戳(&T)"));
+    before = QTime::currentTime();
+    for (int i = 0; i < 3; ++i) {
+      ShowReports(dlg, *device, {{0x01}});
+      QTest::qWait(15);
+    }
+    after = QTime::currentTime();
+    QMenu* menu = RightClickReceive(dlg);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions()[4]->isChecked());
+    menu->close();
+    Click(dlg, IDC_CLOSE_DEVICE);
+
+    const QStringList lines = ReceiveLines(dlg);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "[1] ----->0001");  // shown before the choice: unchanged
+    QTime previous = before.addMSecs(-1);
+    for (int i = 1; i < 4; ++i) {
+      SCOPED_TRACE(lines[i].toStdString());
+      const auto m = stamped.match(lines[i]);
+      ASSERT_TRUE(m.hasMatch());
+      EXPECT_EQ(m.captured(1).toInt(), i + 1);
+      const QTime t(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                    m.captured(5).toInt());
+      EXPECT_GE(t, previous);
+      EXPECT_LE(t, after);
+      previous = t;
+    }
+  });
+  EXPECT_EQ(QSettings(ProfileFile(), QSettings::IniFormat).value("Receive/ShowTimestamps").toInt(),
+            1);
+
+  // The next run starts with timestamps on; turned off, lines are as before.
+  g_DeviceConnection.nRecvCount = 0;
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    ShowReports(dlg, *device, {{0x01}});
+    EXPECT_TRUE(stamped.match(ReceiveLines(dlg).back()).hasMatch());
+    Choose(dlg, QString::fromUtf16(u"显示时间戳(&T)"));
+    ShowReports(dlg, *device, {{0x01}});
+    EXPECT_EQ(ReceiveLines(dlg).back(), "[2] ----->0001");
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(QSettings(ProfileFile(), QSettings::IniFormat).value("Receive/ShowTimestamps").toInt(),
+            0);
+}
+
+TEST_F(ReceiveMenuTest, SelectAllCopyAndClear) {
+  auto device = SimDevice::Add(Device());
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    ShowReports(dlg, *device, {{0x0a}, {0x0b}});
+    Choose(dlg, QString::fromUtf16(u"全选(&A)"));
+    Choose(dlg, QString::fromUtf16(u"复制(&C)"));
+    EXPECT_EQ(QApplication::clipboard()->text(), ReceiveArea(dlg)->toPlainText());
+    Choose(dlg, QString::fromUtf16(u"清空接收区"));
+    EXPECT_TRUE(ReceiveArea(dlg)->toPlainText().isEmpty());
+    ShowReports(dlg, *device, {{0x0c}});
+    EXPECT_EQ(ReceiveLines(dlg),
+              QStringList{"[1] ----->000c"});  // numbering restarts, as the button
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
+}  // namespace
+}  // namespace exchange_test

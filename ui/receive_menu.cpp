@@ -1,0 +1,107 @@
+// The receive area's context menu: copy, select all, save to a file, the
+// timestamp choice and clearing, as a log window offers them.
+#include "platform/win32/cfile.h"
+#include "platform/win32/sysinfo.h"
+#include "platform/win32/win32_error.h"
+#include "ui/corvel_dlg.h"
+
+namespace {
+
+// The reason of a failed save, in the user's words.
+CString DescribeSaveError(DWORD dwError) {
+  CString s;
+  switch (dwError) {
+    case ERROR_ACCESS_DENIED:
+      return CString(u"没有写入该位置的权限");
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return CString(u"文件夹不存在");
+    case ERROR_DISK_FULL:
+      return CString(u"磁盘空间不足");
+    default:
+      s.Format(u"错误 %u", static_cast<unsigned>(dwError));
+      return s;
+  }
+}
+
+// The receive area's text as a file holds it: "\r\n" becomes "\n", so each
+// line shown is one line of the file.
+std::string FileTextOf(const CString& shown) {
+  CString text = shown;
+  text.Replace(u"\r\n", u"\n");
+  return text.ToUtf8();
+}
+
+}  // namespace
+
+void CCorvelDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
+  if (pWnd == nullptr || pWnd->m_hWnd != m_editReceive.m_hWnd) {
+    CDialog::OnContextMenu(pWnd, point);
+    return;
+  }
+  if (point.x == -1 && point.y == -1) {  // the menu key or Shift+F10
+    point = CPoint(8, 8);
+    m_editReceive.ClientToScreen(&point);
+  }
+  int nStart = 0, nEnd = 0;
+  m_editReceive.GetSel(nStart, nEnd);
+  const BOOL bEmpty = m_editReceive.GetWindowTextLength() == 0;
+
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING | (nStart == nEnd ? MF_GRAYED : 0), ID_RECEIVE_COPY, u"复制(&C)");
+  menu.AppendMenu(MF_STRING | (bEmpty ? MF_GRAYED : 0), ID_RECEIVE_SELECT_ALL, u"全选(&A)");
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.AppendMenu(MF_STRING | (bEmpty ? MF_GRAYED : 0), ID_RECEIVE_SAVE, u"保存接收区(&S)...");
+  menu.AppendMenu(MF_STRING | (m_bShowTimestamps ? MF_CHECKED : 0), ID_RECEIVE_TIMESTAMPS,
+                  u"显示时间戳(&T)");
+  menu.AppendMenu(MF_SEPARATOR);
+  menu.AppendMenu(MF_STRING, ID_RECEIVE_CLEAR, u"清空接收区");
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+void CCorvelDlg::OnReceiveCopy() { m_editReceive.Copy(); }
+
+void CCorvelDlg::OnReceiveSelectAll() { m_editReceive.SetSel(0, -1); }
+
+void CCorvelDlg::OnReceiveTimestamps() {
+  m_bShowTimestamps = !m_bShowTimestamps;
+  CWinApp* pApp = AfxGetApp();
+  if (pApp && !pApp->WriteProfileInt(kProfileReceive, kProfileTimestamps, m_bShowTimestamps))
+    MessageBox(u"无法写入设置文件（配置文件夹不可写）：此选择只在本次运行有效。");
+}
+
+void CCorvelDlg::OnReceiveSave() {
+  // Taken now: lines arriving while the file dialog is open are not in it.
+  CString strShown;
+  m_editReceive.GetWindowText(strShown);
+
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  CString strName;
+  strName.Format(u"hid-%04u%02u%02u-%02u%02u%02u.txt", static_cast<unsigned>(now.wYear),
+                 static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay),
+                 static_cast<unsigned>(now.wHour), static_cast<unsigned>(now.wMinute),
+                 static_cast<unsigned>(now.wSecond));
+  CWinApp* pApp = AfxGetApp();
+  const CString strFolder =
+      pApp ? pApp->GetProfileString(kProfileReceive, kProfileSaveFolder, u"") : CString();
+
+  CFileDialog dlg(FALSE, u"txt", strName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                  u"文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*||", this);
+  dlg.m_ofn.lpstrTitle = u"保存接收区";
+  if (!strFolder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = strFolder;
+  if (dlg.DoModal() != IDOK) return;
+
+  const CString strPath = dlg.GetPathName();
+  const std::string bytes = FileTextOf(strShown);
+  CFile file;
+  if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite) ||
+      !file.Write(bytes.data(), static_cast<UINT>(bytes.size())) || !file.Close()) {
+    const DWORD dwError = GetLastError();
+    MessageBox(u"接收区未能保存到“" + strPath + u"”：" + DescribeSaveError(dwError) +
+               u"。接收区的内容都还在。");
+    return;
+  }
+  if (pApp) pApp->WriteProfileString(kProfileReceive, kProfileSaveFolder, dlg.GetFolderPath());
+}
