@@ -35,6 +35,8 @@ bench: build
 	build/bench/codec_bench
 	build/bench/hid_bench
 	build/bench/exchange_bench
+	build/bench/startup_bench
+	tools/kernel-bench.sh build
 	build/bench/failure_bench
 
 fuzz:

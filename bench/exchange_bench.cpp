@@ -1,12 +1,17 @@
 // The whole receive road under load: a simulated device emits input reports
 // at fixed rates through the real reader thread, receive queue, timer and
 // receive area (Qt offscreen). Prints what was shown of what was emitted,
-// the latency from read completion to the line being in the receive area,
-// CPU and peak memory, and the CPU of an open, silent device.
+// the latency from read completion to the receive area's paint that put the
+// line on the screen, the CPU of the reader thread, the UI thread and the
+// rest of the process (the simulated device's emitter) apart, each divided
+// by the stream's duration, the receive area's paints per tick, the resident
+// memory at the end of each row and its peak, and the CPU of an open, silent
+// device.
 //
 //   exchange_bench [seconds per rate, default 10]
 #include <sys/resource.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
@@ -17,8 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "bench/thread_cpu.h"
 #include "bench/ui_heartbeat.h"
 #include "device/device_connection.h"
 #include "platform/hid/sim/sim_device.h"
@@ -40,21 +47,17 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 struct RunStats {
-  std::uint64_t shown = 0;
+  std::uint64_t shown = 0;  // lines painted
   std::uint64_t outOfOrder = 0;
   std::uint64_t lostLines = 0;  // reports the queue told as lost
+  std::uint64_t ticks = 0;      // timer-1 ticks that added lines
+  std::uint64_t paints = 0;     // paints of the receive area
   std::uint32_t nextSequence = 0;
   std::int64_t firstEmittedNs = 0;
   std::int64_t lastEmittedNs = 0;
   std::int64_t maxEmitGapNs = 0;  // the emitter's own longest pause
-  std::vector<double> latencyUs;
+  std::vector<double> latencyUs;  // read completion -> painted
 };
 
 double Percentile(std::vector<double>& v, double p) {
@@ -81,43 +84,91 @@ void Click(CDialog& dlg, int id) {
   qobject_cast<QPushButton*>(uitest::WidgetFromHandle(dlg.GetDlgItem(id)->m_hWnd))->click();
 }
 
-// The main dialog as shipped, with its timer 1 watched from outside: after
-// each tick the batch it has just put into the receive area is counted and
-// its latency taken from the read's completion.
+// Calls back on every paint of the widget it watches.
+class PaintWatch final : public QObject {
+ public:
+  explicit PaintWatch(std::function<void()> onPaint) : m_onPaint(std::move(onPaint)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) m_onPaint();
+    return false;
+  }
+
+ private:
+  std::function<void()> m_onPaint;
+};
+
+// The main dialog as shipped, with its timer 1 and its receive area watched
+// from outside: a line counts as shown once a paint of the receive area has
+// followed its insertion, and its latency runs from the read's completion to
+// that paint (the end of the tick when the tick painted, else the start of
+// the later paint).
 class CLatencyDlg : public CCorvelDlg {
  public:
-  explicit CLatencyDlg(RunStats& stats) : m_stats(stats) {}
+  explicit CLatencyDlg(RunStats& stats)
+      : m_stats(stats), m_paintWatch([this] { OnReceivePaint(); }) {}
+
+  void WatchReceivePaints() {
+    auto* area = qobject_cast<QAbstractScrollArea*>(
+        uitest::WidgetFromHandle(GetDlgItem(IDC_RECEIVE)->m_hWnd));
+    if (area) area->viewport()->installEventFilter(&m_paintWatch);
+  }
 
  protected:
   afx_msg void OnTimer(UINT_PTR nIDEvent) {
+    const std::uint64_t paintsBefore = m_stats.paints;
+    m_inTick = true;
     CCorvelDlg::OnTimer(nIDEvent);
-    if (nIDEvent == 1) Count(m_recvBatch);
+    m_inTick = false;
+    if (nIDEvent != 1) return;
+    Take(m_recvBatch);
+    if (!m_recvBatch.reports.empty()) ++m_stats.ticks;
+    if (m_stats.paints != paintsBefore) CountPainted(steady_clock::now());
   }
 
   DECLARE_MESSAGE_MAP()
 
  private:
-  void Count(const ReceivedBatch& batch) {
-    const auto now = steady_clock::now();
-    RunStats& stats = m_stats;
-    stats.lostLines += batch.dropped;
+  struct Unpainted {
+    steady_clock::time_point completedAt;
+    corvel::hid::sim::EmittedReport emitted;
+    bool decoded;
+  };
+
+  void OnReceivePaint() {
+    ++m_stats.paints;
+    if (!m_inTick) CountPainted(steady_clock::now());
+  }
+
+  void Take(const ReceivedBatch& batch) {
+    m_stats.lostLines += batch.dropped;
     for (const ReceivedReport& r : batch.reports) {
-      ++stats.shown;
-      stats.latencyUs.push_back(duration<double, std::micro>(now - r.completedAt).count());
-      corvel::hid::sim::EmittedReport emitted;
-      if (DecodeEmittedReport(r.bytes, r.dwCount, &emitted)) {
-        if (emitted.sequence != stats.nextSequence) ++stats.outOfOrder;
-        if (stats.lastEmittedNs != 0)
-          stats.maxEmitGapNs =
-              std::max(stats.maxEmitGapNs, emitted.emittedNs - stats.lastEmittedNs);
-        if (stats.firstEmittedNs == 0) stats.firstEmittedNs = emitted.emittedNs;
-        stats.lastEmittedNs = emitted.emittedNs;
-        stats.nextSequence = emitted.sequence + 1;
-      }
+      Unpainted u{r.completedAt, {}, false};
+      u.decoded = DecodeEmittedReport(r.bytes, r.dwCount, &u.emitted);
+      m_unpainted.push_back(u);
     }
   }
 
+  void CountPainted(steady_clock::time_point paintedAt) {
+    RunStats& stats = m_stats;
+    for (const Unpainted& u : m_unpainted) {
+      ++stats.shown;
+      stats.latencyUs.push_back(duration<double, std::micro>(paintedAt - u.completedAt).count());
+      if (!u.decoded) continue;
+      if (u.emitted.sequence != stats.nextSequence) ++stats.outOfOrder;
+      if (stats.lastEmittedNs != 0)
+        stats.maxEmitGapNs =
+            std::max(stats.maxEmitGapNs, u.emitted.emittedNs - stats.lastEmittedNs);
+      if (stats.firstEmittedNs == 0) stats.firstEmittedNs = u.emitted.emittedNs;
+      stats.lastEmittedNs = u.emitted.emittedNs;
+      stats.nextSequence = u.emitted.sequence + 1;
+    }
+    m_unpainted.clear();
+  }
+
   RunStats& m_stats;
+  PaintWatch m_paintWatch;
+  bool m_inTick = false;
+  std::vector<Unpainted> m_unpainted;
 };
 
 BEGIN_MESSAGE_MAP(CLatencyDlg, CCorvelDlg)
@@ -137,18 +188,22 @@ int main(int argc, char** argv) {
 
   RunStats stats;
   CLatencyDlg dlg(stats);
+  const long uiThread = bench::CurrentThreadId();
 
   std::printf(
-      "receive road: simulated device -> reader -> queue (limit %zu) -> timer -> receive area\n",
+      "receive road: simulated device -> reader -> queue (limit %zu) -> timer -> receive area\n"
+      "latency: read completed -> receive area painted; CPU: seconds of each thread per second\n"
+      "of the stream (reader thread, UI thread, the rest = the simulated device's emitter)\n",
       kRecvQueueCapacity);
   const auto header = [] {
-    std::printf("%8s %8s %9s %9s %8s %9s %9s %9s %7s %9s %9s %8s\n", "rate/s", "actual", "emitted",
-                "shown", "shown%", "p50 us", "p99 us", "max us", "CPU%", "devDrop", "queueHW",
-                "RSS MB");
+    std::printf("%7s %7s %8s %8s %8s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n", "rate/s",
+                "actual", "emitted", "shown", "shown%", "p50 us", "p99 us", "max us", "reader%",
+                "UI%", "emit%", "paint/t", "devDrop", "queueHW", "RSS MB", "peak MB");
   };
   std::shared_ptr<SimDevice> device;
   uitest::RunModal(dlg, [&](CDialog&) {
-    UiHeartbeat heartbeat;
+    dlg.WatchReceivePaints();
+    std::optional<UiHeartbeat> heartbeat(std::in_place);  // gone for the idle figure
     // First with the kernel's 64 unread reports per reader, then with a deep
     // device queue, which takes the scheduling of the reader thread out of
     // the figures and leaves the road alone.
@@ -161,48 +216,76 @@ int main(int argc, char** argv) {
       std::printf("\ndevice keeps %zu unread reports per reader%s\n", deviceQueue,
                   deviceQueue == corvel::hid::sim::kInputQueueLimit ? " (as hidraw)" : "");
       header();
+      // The reader is the busiest of the threads the open has started.
+      const std::vector<long> beforeOpen = bench::ThreadIds();
       Click(dlg, IDC_OPEN_DEVICE);
-      for (const double rate : {1000.0, 8000.0, 24000.0}) {
-        Click(dlg, IDC_CLEAR_RECEIVE);
+      const std::vector<long> opened = bench::NewThreads(beforeOpen);
+      // With the deep queue a last row goes on without clearing, into the
+      // area at or near its line limit: its RSS beside the row before shows
+      // whether memory stays flat there.
+      const bool deep = deviceQueue != corvel::hid::sim::kInputQueueLimit;
+      int row = 0;
+      for (const double rate : {1000.0, 8000.0, 24000.0, deep ? 24000.0 : 0.0}) {
+        if (rate == 0) continue;
+        if (++row == 4) {
+          std::printf("        again, not cleared: %llu lines in the area, limit %d\n",
+                      static_cast<unsigned long long>(g_DeviceConnection.nRecvCount),
+                      kMaxReceiveLines);
+        } else {
+          Click(dlg, IDC_CLEAR_RECEIVE);
+        }
         stats = RunStats{};
         const std::uint64_t count = static_cast<std::uint64_t>(rate) * seconds;
         const std::uint64_t droppedBefore = device->DroppedInputReports();
-        const double cpuBefore = CpuSeconds();
+        const double processBefore = CpuSeconds();
+        std::vector<double> openedBefore;
+        for (long id : opened) openedBefore.push_back(bench::ThreadCpuSeconds(id));
+        const double uiBefore = bench::ThreadCpuSeconds(uiThread);
         const auto start = steady_clock::now();
-        heartbeat.Reset();
+        heartbeat->Reset();
         device->StartEmitting(rate, count);
-        // Until every report is shown, or 5 s past the end of the stream.
+        // Until every report is painted, or 5 s past the end of the stream.
         RunEventLoopUntil(
             [&] {
               return stats.shown >= count || (device->EmittedCount() >= count &&
                                               steady_clock::now() - start > seconds * 1s + 5s);
             },
             (seconds + 10) * 1000);
-        const double uiGapMs = heartbeat.LongestGapMs();
+        const double uiGapMs = heartbeat->LongestGapMs();
         const double wall = duration<double>(steady_clock::now() - start).count();
+        double reader = 0;
+        for (std::size_t i = 0; i < opened.size(); ++i)
+          reader = std::max(reader, bench::ThreadCpuSeconds(opened[i]) - openedBefore[i]);
+        const double ui = bench::ThreadCpuSeconds(uiThread) - uiBefore;
         device->StopEmitting();
-        const double cpu = CpuSeconds() - cpuBefore;
-        const std::uint64_t emitted = count;
+        const double process = CpuSeconds() - processBefore;
+        // The stream's own duration: from the first emitted report to the
+        // last, so that a lost report does not stretch it.
+        const double stream = stats.lastEmittedNs > stats.firstEmittedNs
+                                  ? (stats.lastEmittedNs - stats.firstEmittedNs) / 1e9 + 1 / rate
+                                  : wall;
         std::printf(
-            "%8.0f %8.0f %9llu %9llu %7.3f%% %9.0f %9.0f %9.0f %6.1f%% %9llu %9zu %8.1f\n", rate,
-            stats.lastEmittedNs > stats.firstEmittedNs
-                ? (stats.shown - 1) * 1e9 / double(stats.lastEmittedNs - stats.firstEmittedNs)
-                : 0.0,
-            static_cast<unsigned long long>(emitted), static_cast<unsigned long long>(stats.shown),
-            std::floor(100000.0 * stats.shown / emitted) / 1000,  // never rounded up to 100
+            "%7.0f %7.0f %8llu %8llu %7.3f%% %7.0f %7.0f %7.0f %6.1f%% %6.1f%% %6.1f%% %7.2f %7llu "
+            "%7zu %7.1f %7.1f\n",
+            rate, stats.shown > 1 ? (stats.shown - 1) / (stream - 1 / rate) : 0.0,
+            static_cast<unsigned long long>(count), static_cast<unsigned long long>(stats.shown),
+            std::floor(100000.0 * stats.shown / count) / 1000,  // never rounded up to 100
             Percentile(stats.latencyUs, 0.50), Percentile(stats.latencyUs, 0.99),
             stats.latencyUs.empty()
                 ? 0.0
                 : *std::max_element(stats.latencyUs.begin(), stats.latencyUs.end()),
-            100.0 * cpu / wall,
+            100.0 * reader / stream, 100.0 * ui / stream,
+            100.0 * std::max(0.0, process - reader - ui) / stream,
+            stats.ticks ? static_cast<double>(stats.paints) / stats.ticks : 0.0,
             static_cast<unsigned long long>(device->DroppedInputReports() - droppedBefore),
-            g_DeviceConnection.RecvQueue.HighWater(), PeakRssKb() / 1024.0);
-        std::printf("         longest pause of the emitter between two reports: %.0f us\n",
+            g_DeviceConnection.RecvQueue.HighWater(), bench::CurrentRssKb() / 1024.0,
+            bench::PeakRssKb() / 1024.0);
+        std::printf("        longest pause of the emitter between two reports: %.0f us\n",
                     stats.maxEmitGapNs / 1e3);
         std::printf("         longest gap of the UI thread's %d ms heartbeat: %.1f ms\n",
                     UiHeartbeat::kPeriodMs, uiGapMs);
         if (stats.outOfOrder != 0 || stats.lostLines != 0)
-          std::printf("         out of order: %llu, told lost: %llu\n",
+          std::printf("        out of order: %llu, told lost: %llu\n",
                       static_cast<unsigned long long>(stats.outOfOrder),
                       static_cast<unsigned long long>(stats.lostLines));
       }
@@ -210,6 +293,7 @@ int main(int argc, char** argv) {
       Click(dlg, IDC_CLOSE_DEVICE);
     }
 
+    heartbeat.reset();
     const double cpuBefore = CpuSeconds();
     RunEventLoopUntil([] { return false; }, seconds * 1000);
     std::printf("open device, no traffic, %d s: CPU %.3f s (%.2f%%)\n", seconds,

@@ -106,7 +106,7 @@ void RunIdle(const char* what, HANDLE file, double seconds) {
   } arrivals;
   g_DeviceConnection.hRead = file;
   corvel::device_testing::ReaderThread reader(arrivals);
-  std::this_thread::sleep_for(100ms);  // let the I/O thread settle into poll()
+  std::this_thread::sleep_for(100ms);  // let the reader settle into its wait
   const double cpu0 = CpuSeconds();
   std::this_thread::sleep_for(duration<double>(seconds));
   const double cpu = CpuSeconds() - cpu0;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) == 0) {
     RunIdle(
-        "fd (I/O thread in poll):",
+        "fd (the reader in poll):",
         corvel::win32::InsertHandle(std::make_shared<corvel::win32::FdFile>(fds[0], GENERIC_READ)),
         seconds);
     close(fds[1]);

@@ -20,11 +20,12 @@ void ReceiveQueue::Reset(std::size_t capacity, DWORD slotBytes) {
   m_droppedSinceDrain = 0;
 }
 
-void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
+bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   const auto now = std::chrono::steady_clock::now();
   FILETIME wallNow;
   GetSystemTimeAsFileTime(&wallNow);
   std::lock_guard lock(m_lock);
+  const bool wasEmpty = m_size == 0;
   if (m_size == m_capacity) {  // the oldest unshown report leaves
     m_head = (m_head + 1) % m_capacity;
     --m_size;
@@ -40,6 +41,7 @@ void ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   std::memcpy(m_bytes.get() + index * m_slotBytes, bytes, slot.dwCount);
   ++m_size;
   m_highWater = std::max(m_highWater, m_size);
+  return wasEmpty;
 }
 
 void ReceiveQueue::Drain(ReceivedBatch& batch) {
@@ -64,6 +66,11 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
   m_size = 0;
   batch.dropped = m_droppedSinceDrain;
   m_droppedSinceDrain = 0;
+}
+
+bool ReceiveQueue::IsEmpty() const {
+  std::lock_guard lock(m_lock);
+  return m_size == 0;
 }
 
 std::size_t ReceiveQueue::capacity() const {

@@ -51,13 +51,16 @@ class ReceiveQueue {
 
   // Reader side. Never blocks on the UI beyond one copy of one report. A
   // report longer than a slot keeps a slot's worth of its bytes, marked cut.
-  void Push(const BYTE* bytes, DWORD count);
+  // True when the queue was empty before: only then need the display be told,
+  // as its next drain takes this report and every one pushed after it.
+  bool Push(const BYTE* bytes, DWORD count);
 
   // UI side: moves every queued report, oldest first, and the drop count
   // into batch (its previous contents are replaced), leaving the queue empty.
   void Drain(ReceivedBatch& batch);
 
   std::size_t capacity() const;
+  bool IsEmpty() const;
   // Reports dropped at the limit over the queue's whole life.
   unsigned long long TotalDropped() const;
   // The most reports ever queued at once; for the benchmark's sizing figure.

@@ -31,6 +31,9 @@ UINT ReadThreadProc(LPVOID pParam) {
   const HANDLE waitSet[2] = {c.ovRead.hEvent, c.hStopEvent};
   const auto readSize = static_cast<DWORD>(c.ReadBuffer.size());
   bool bReadPending = false;
+  // Reports an earlier reader left undrained would get no notice of their
+  // own: the next push finds the queue not empty.
+  if (!c.RecvQueue.IsEmpty()) pListener->OnReportQueued();
   bool bGone = false;  // told once; no read is started after it
   auto deviceGone = [&] {
     bGone = true;
@@ -57,8 +60,8 @@ UINT ReadThreadProc(LPVOID pParam) {
           DWORD count = 0;
           const BOOL bRead = GetOverlappedResult(c.hRead, &c.ovRead, &count, TRUE);
           if (count != 0) {
-            c.RecvQueue.Push(c.ReadBuffer.data(), count);
-            pListener->OnReportQueued();
+            // One notice per drain: the reports that follow wait with this one.
+            if (c.RecvQueue.Push(c.ReadBuffer.data(), count)) pListener->OnReportQueued();
           } else if (!bRead && GetLastError() == ERROR_DEVICE_NOT_CONNECTED) {
             deviceGone();
           }

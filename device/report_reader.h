@@ -4,8 +4,11 @@
 
 #include "platform/win32/windows_types.h"
 
-// Told by the reader thread, on that thread, after each report it has put
-// into g_DeviceConnection.RecvQueue. Must not block: the next read waits.
+// Told by the reader thread, on that thread, when it has put a report into
+// an empty g_DeviceConnection.RecvQueue; the reports that follow until the
+// next drain are not told again, so the drain must take them all (Drain
+// does). Also told once at the start when the queue holds reports already.
+// Must not block: the next read waits.
 class ReportArrivalListener {
  public:
   virtual void OnReportQueued() = 0;

@@ -61,8 +61,10 @@ void CCorvelDlg::AppendToReceiveArea(const CString& text) {
   const int excess = m_editReceive.GetLineCount() - 1 - kMaxReceiveLines;
   if (excess > 0) m_editReceive.RemoveFirstLines(excess);
 
-  UpdateWindow();
+  // Scrolled first, then painted once: the lines counted as shown are the
+  // ones on the screen, and no second paint follows.
   m_editReceive.LineScroll(m_editReceive.GetLineCount());
+  UpdateWindow();
 }
 
 void CCorvelDlg::OnClearReceive() {

@@ -76,6 +76,8 @@ int AfxMessageBox(const WCHAR* lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // meanwhile, so a handler may be entered again and must guard itself.
 // Returns WAIT_OBJECT_0, or WAIT_FAILED with ERROR_INVALID_HANDLE for a
 // handle that cannot be waited on. UI thread; any time limit is the caller's.
+// The event of a pending device read is not for here: such a read is carried
+// out only by the synch.h waits (fd_file.h).
 DWORD AfxPumpMessagesUntilSignalled(HANDLE hObject);
 
 // The framework's main(): creates the QApplication, runs

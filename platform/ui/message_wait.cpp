@@ -1,5 +1,6 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <memory>
 
 #include "platform/ui/cwinapp.h"
 #include "platform/win32/kernel_object.h"
@@ -13,10 +14,14 @@ DWORD AfxPumpMessagesUntilSignalled(HANDLE hObject) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
+  // Registered as a poller: an event's eventfd is written only for those.
+  std::shared_ptr<corvel::win32::WaitDriver> driver;  // a read's; not carried out here
+  if (signal->BeginPoll(&driver)) return WAIT_OBJECT_0;
   QEventLoop loop;
-  // Armed before the check: a signal set in between still ends the loop.
   QSocketNotifier notifier(signal->PollFd(), QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+  // Armed before this check: a signal set in between still ends the loop.
   if (!signal->IsSet()) loop.exec();
+  signal->EndPoll();
   return WAIT_OBJECT_0;
 }

@@ -1,12 +1,14 @@
 #include "platform/ui/resource.h"
 
-#include <QPixmap>
+#include <QIcon>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/ui/cwinapp.h"
+#include "platform/ui/internal/lazy_icon_engine.h"
 #include "platform/ui/internal/window_record.h"
 
 namespace corvel::ui {
@@ -82,13 +84,12 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
   const IconGroupResource* group = FindIconGroup(nIDResource);
   if (!group) return nullptr;
   auto rec = std::make_unique<IconRecord>();
-  // Each size as a ready pixmap: QIcon then hands out the exact size asked
-  // for instead of smooth-scaling a large image (which Qt spreads over its
-  // thread pool).
-  for (std::size_t i = 0; i < group->nImages; ++i) {
-    QPixmap image(QString::fromUtf8(group->imagePaths[i]));
-    if (!image.isNull()) rec->icon.addPixmap(image);
-  }
+  // Every size is kept, so QIcon hands out the exact size asked for instead
+  // of smooth-scaling a large image; each is decoded only when first asked for.
+  std::vector<QString> paths;
+  for (std::size_t i = 0; i < group->nImages; ++i)
+    paths.push_back(QString::fromUtf8(group->imagePaths[i]));
+  rec->icon = QIcon(new LazyIconEngine(paths));
   if (rec->icon.isNull()) return nullptr;
   HICON h = reinterpret_cast<HICON>(rec.get());
   cache.emplace(nIDResource, std::move(rec));

@@ -32,8 +32,7 @@ void CloseInBackground(int fd) {
 FdFile::FdFile(int fd, DWORD access) : FileObject(access), m_fd(fd) {}
 
 FdFile::~FdFile() {
-  // Reached only after both threads have let go of their reference.
-  if (m_reader.joinable()) m_reader.detach();
+  // Reached only after the writer has let go of its reference.
   if (m_writer.joinable()) m_writer.detach();
   CloseInBackground(m_fd);
 }
@@ -92,49 +91,23 @@ IoStart FdFile::StartRead(void* buffer, DWORD count, PendingIo& io) {
   if (m_gone) return IoStart::Failed(GoneError());
   if (count == 0) return IoStart::Failed(ERROR_INVALID_PARAMETER);
   auto* bytes = static_cast<BYTE*>(buffer);
-  if (m_reads.empty()) {
-    pollfd p{m_fd, POLLIN, 0};
-    const short revents = ::poll(&p, 1, 0) > 0 ? p.revents : 0;
-    DWORD status = 0, n = 0;
-    switch (TryReadLocked(revents, bytes, count, &status, &n)) {
-      case Attempt::kDone:
-        return status == ERROR_SUCCESS ? IoStart::Done(n) : IoStart::Failed(status);
-      case Attempt::kGone:
-        return IoStart::Failed(GoneError());
-      case Attempt::kAgain:
-        break;
-    }
-  }
-  if (!EnsureThreadLocked(m_reader, &FdFile::ReadLoop)) {
-    return IoStart::Failed(ERROR_NOT_ENOUGH_MEMORY);
-  }
+  // No thread of ours: whoever waits for the event polls the fd and reads.
+  io.DriveBy(weak_from_this());
   m_reads.push_back(ReadOp{bytes, count, std::move(io)});
-  m_readWake.Set();
   return IoStart::Pending();
 }
 
-void FdFile::ReadLoop() {
-  for (;;) {
-    // Reset before looking at the state: a wake set after this is not lost.
-    m_readWake.Reset();
-    bool want = false;
-    {
-      std::lock_guard lock(m_mutex);
-      if (m_closing) return;
-      want = !m_reads.empty() && !m_gone;
-    }
-    // Without a pending read the fd is left out: a removed device keeps
-    // reporting POLLHUP, which would otherwise spin this loop.
-    pollfd fds[2] = {{want ? m_fd : -1, POLLIN, 0}, {m_readWake.PollFd(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) <= 0 || fds[0].revents == 0) continue;
-    std::lock_guard lock(m_mutex);
-    if (m_closing || m_reads.empty()) continue;
-    ReadOp& op = m_reads.front();
-    DWORD status = 0, n = 0;
-    if (TryReadLocked(fds[0].revents, op.buffer, op.count, &status, &n) == Attempt::kDone) {
-      op.io.Complete(status, n);
-      m_reads.pop_front();
-    }
+short FdFile::Events() const { return POLLIN; }
+
+void FdFile::Ready(short revents) {
+  std::lock_guard lock(m_mutex);
+  if (m_closing || m_reads.empty()) return;
+  ReadOp& op = m_reads.front();
+  DWORD status = 0, n = 0;
+  // kAgain: another waiter took the report first; the caller polls again.
+  if (TryReadLocked(revents, op.buffer, op.count, &status, &n) == Attempt::kDone) {
+    op.io.Complete(status, n);
+    m_reads.pop_front();
   }
 }
 
@@ -223,10 +196,7 @@ bool FdFile::Cancel(const OVERLAPPED* ov) {
     std::erase_if(m_writes, [&](WriteOp& op) { return abort(op.io); });
     if (m_writeInFlight && abort(*m_writeInFlight)) m_writeInFlight.reset();
   }
-  if (found) {
-    m_readWake.Set();
-    m_writeWake.Set();
-  }
+  if (found) m_writeWake.Set();
   return found;
 }
 
@@ -238,9 +208,7 @@ void FdFile::OnClose() {
     writeStuck = m_writeInKernel;
   }
   Cancel(nullptr);
-  m_readWake.Set();
   m_writeWake.Set();
-  if (m_reader.joinable()) m_reader.join();
   if (m_writer.joinable()) {
     if (writeStuck) {
       m_writer.detach();

@@ -2,18 +2,22 @@
 // node, or a SOCK_SEQPACKET socket standing in for one): overlapped reads
 // and writes with poll(), no spinning, no timeouts.
 //
-// Reads: a ReadFile that finds a message waiting completes inside the call;
-// otherwise it is queued and an I/O thread, blocked in poll() on the fd and a
-// wake signal, completes it. Writes always go to a writer thread, because a
-// device's write() may block in the kernel for seconds; the caller never waits.
-// Both threads start on first use and use no CPU while idle.
+// Reads have no thread: ReadFile queues the read and ties it to its event;
+// the thread that waits for that event (WaitForSingleObject,
+// WaitForMultipleObjects, GetOverlappedResult) polls the fd along with the
+// events it waits on and reads the message itself, so a reader that waits on
+// its read and a stop event makes one poll() and one read() per report. Until
+// someone waits or tests, a report stays in the kernel's queue. Writes always
+// go to a writer thread, because a device's write() may block in the kernel
+// for seconds; the caller never waits. It starts on first use and uses no CPU
+// while idle.
 //
 // Removal: POLLERR/POLLHUP without data, end of file, EIO on read or ENODEV
 // mark the device gone: pending transfers complete with 0 bytes and
 // ERROR_DEVICE_NOT_CONNECTED, later ones fail at once with it.
 //
 // Close: pending transfers complete with ERROR_OPERATION_ABORTED and the
-// threads end. A write() already running in the kernel cannot be stopped;
+// writer ends. A write() already running in the kernel cannot be stopped;
 // CloseHandle then does not wait for it: the writer finishes it in the
 // background, holding its own reference to this object, and discards its
 // outcome. The fd is closed when the last reference goes, on a thread of its
@@ -33,7 +37,7 @@
 
 namespace corvel::win32 {
 
-class FdFile : public FileObject, public std::enable_shared_from_this<FdFile> {
+class FdFile : public FileObject, public WaitDriver, public std::enable_shared_from_this<FdFile> {
  public:
   // Takes ownership of fd. It may be blocking or not: reads only follow a
   // poll() that found data, and a non-blocking write that would block waits in
@@ -45,6 +49,12 @@ class FdFile : public FileObject, public std::enable_shared_from_this<FdFile> {
   IoStart StartWrite(const void* buffer, DWORD count, PendingIo& io) override;
   bool Cancel(const OVERLAPPED* ov) override;
 
+  // WaitDriver: the fd is readable, or reports an error; reads one message
+  // into the oldest pending read.
+  int Fd() const override { return m_fd; }
+  short Events() const override;
+  void Ready(short revents) override;
+
  protected:
   void OnClose() override;
 
@@ -52,8 +62,6 @@ class FdFile : public FileObject, public std::enable_shared_from_this<FdFile> {
   // readable; returns the bytes placed or -1 with errno. Backends override it
   // to change the layout of what they read (called with the object's lock held).
   virtual long ReadMessage(int fd, BYTE* buffer, DWORD count);
-
-  int Fd() const { return m_fd; }
 
  private:
   struct ReadOp {
@@ -71,7 +79,6 @@ class FdFile : public FileObject, public std::enable_shared_from_this<FdFile> {
   Attempt TryReadLocked(short revents, BYTE* buffer, DWORD count, DWORD* status, DWORD* bytes);
   void MarkGoneLocked();
   bool EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)());
-  void ReadLoop();
   void WriteLoop();
 
   const int m_fd;
@@ -82,9 +89,7 @@ class FdFile : public FileObject, public std::enable_shared_from_this<FdFile> {
   bool m_writeInKernel = false;              // the writer is inside write()
   bool m_gone = false;
   bool m_closing = false;
-  Signal m_readWake;
   Signal m_writeWake;
-  std::thread m_reader;
   std::thread m_writer;
 };
 

@@ -12,9 +12,13 @@ using namespace corvel::win32;
 namespace {
 
 std::shared_ptr<FileObject> ReferenceFile(HANDLE h) {
-  auto file = ReferenceHandleAs<FileObject>(h);
-  if (!file) SetLastError(ERROR_INVALID_HANDLE);
-  return file;
+  std::shared_ptr<KernelObject> object = ReferenceHandle(h);
+  FileObject* file = object ? object->AsFile() : nullptr;
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return std::shared_ptr<FileObject>(std::move(object), file);
 }
 
 enum class Direction { kRead, kWrite };
@@ -109,12 +113,12 @@ BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBy
   }
   // The record is read only once its event is set: that orders the
   // completer's writes before these reads.
+  // Without bWait still a wait of 0 ms: a read that its waiter carries out
+  // (fd_file.h) moves on only inside a wait.
   if (!signal->IsSet()) {
-    if (!bWait) {
-      SetLastError(ERROR_IO_INCOMPLETE);
-      return FALSE;
-    }
-    if (WaitForSingleObject(lpOverlapped->hEvent, INFINITE) != WAIT_OBJECT_0) return FALSE;
+    const DWORD w = WaitForSingleObject(lpOverlapped->hEvent, bWait ? INFINITE : 0);
+    if (w == WAIT_TIMEOUT) SetLastError(ERROR_IO_INCOMPLETE);
+    if (w != WAIT_OBJECT_0) return FALSE;
   }
   const auto status = static_cast<DWORD>(lpOverlapped->Internal);
   if (status == ERROR_IO_PENDING) {  // someone else set the event

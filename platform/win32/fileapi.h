@@ -39,10 +39,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 // Starts an overlapped read of one input report into lpBuffer (at most
 // nNumberOfBytesToRead bytes; a longer report is cut to its first bytes). The
 // call resets lpOverlapped->hEvent first. Never blocks. Returns
-//   TRUE                       the report was there: done, event signalled,
+//   TRUE                       done inside the call (the simulated backend,
+//                              when a report was waiting): event signalled,
 //                              *lpNumberOfBytesRead (if given) set
 //   FALSE, ERROR_IO_PENDING    completes later: the record gets the outcome,
-//                              then the event is signalled
+//                              then the event is signalled. On hidraw every
+//                              read pends, and the thread that waits for or
+//                              tests the event (synch.h waits,
+//                              GetOverlappedResult) reads the report itself,
+//                              at once when one is waiting (fd_file.h)
 //   FALSE, other error         failed at once; the event stays unsignalled:
 //     ERROR_INVALID_HANDLE       not an open file handle
 //     ERROR_ACCESS_DENIED        the handle was opened without GENERIC_READ
@@ -72,8 +77,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 
 // The outcome of a transfer started on lpOverlapped. With bWait TRUE, waits
-// (no time limit) for lpOverlapped->hEvent; with FALSE, a transfer still
-// running gives FALSE with ERROR_IO_INCOMPLETE. Then TRUE with the bytes moved
+// (no time limit) for lpOverlapped->hEvent; with FALSE, tests it (a wait of
+// 0 ms, which may carry out a read whose report is waiting), and a transfer
+// still running gives FALSE with ERROR_IO_INCOMPLETE. Then TRUE with the bytes moved
 // in *lpNumberOfBytesTransferred, or FALSE with the transfer's error (and 0
 // bytes). FALSE with ERROR_INVALID_PARAMETER when lpOverlapped or its event is
 // missing. Differences from Windows: the event, not the file handle, is what

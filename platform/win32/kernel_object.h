@@ -10,9 +10,14 @@
 
 namespace corvel::win32 {
 
+class FileObject;
+
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
+  // The object as a file, or nullptr: every transfer asks, and this is
+  // cheaper than a dynamic_cast through the backends' multiple bases.
+  virtual FileObject* AsFile() { return nullptr; }
   // The signal that WaitForSingleObject/WaitForMultipleObjects wait on, or
   // nullptr when the object cannot be waited on.
   virtual Signal* WaitSignal() { return nullptr; }

@@ -27,8 +27,12 @@ void PendingIo::Complete(DWORD status, DWORD bytes) {
   m_ov->Internal = status;
   m_ov->InternalHigh = bytes;
   m_ov = nullptr;
-  m_event->WaitSignal()->Set();  // after the fields: the waiters rely on it
+  m_event->WaitSignal()->SetClearingDriver();  // after the fields: the waiters rely on it
   m_event.reset();
+}
+
+void PendingIo::DriveBy(std::weak_ptr<WaitDriver> driver) {
+  if (m_ov != nullptr) m_event->WaitSignal()->SetDriver(std::move(driver));
 }
 
 void PendingIo::FailAtOnce(DWORD status) {

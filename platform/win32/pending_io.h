@@ -27,6 +27,11 @@ class PendingIo {
   // later calls do nothing.
   void Complete(DWORD status, DWORD bytes);
 
+  // For a backend that leaves the transfer to whoever waits for its event:
+  // from now until completion, waits on the event poll driver's fd and call
+  // driver->Ready (see WaitDriver in signal.h).
+  void DriveBy(std::weak_ptr<WaitDriver> driver);
+
   // Records a failure found inside the starting call: the record gets the
   // status and 0 bytes, the event stays unsignalled.
   void FailAtOnce(DWORD status);

@@ -2,11 +2,13 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <new>
 #include <system_error>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/win32/kernel_object.h"
@@ -17,6 +19,9 @@ namespace {
 
 class EventObject final : public KernelObject {
  public:
+  // Its eventfd is written only while a wait polls it: a reader's read event
+  // is set and reset once per report, mostly with nobody in poll().
+  EventObject() : m_signal(Signal::Polling::kWhileWaited) {}
   Signal* WaitSignal() override { return &m_signal; }
   Signal& signal() { return m_signal; }
 
@@ -25,9 +30,13 @@ class EventObject final : public KernelObject {
 };
 
 std::shared_ptr<EventObject> ReferenceEvent(HANDLE h) {
-  auto event = ReferenceHandleAs<EventObject>(h);
-  if (!event) SetLastError(ERROR_INVALID_HANDLE);
-  return event;
+  std::shared_ptr<KernelObject> object = ReferenceHandle(h);
+  // EventObject is final: an exact type test, cheaper than a dynamic_cast.
+  if (!object || typeid(*object) != typeid(EventObject)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return std::static_pointer_cast<EventObject>(std::move(object));
 }
 
 }  // namespace
@@ -84,41 +93,77 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<KernelObject>> objects;
-  std::vector<pollfd> fds;
-  objects.reserve(nCount);
-  fds.reserve(nCount);
+  // A reader waits once per report on two handles: those few need no heap.
+  constexpr DWORD kInline = 4;
+  std::shared_ptr<KernelObject> inlineObjects[kInline];
+  std::shared_ptr<WaitDriver> inlineDrivers[kInline];
+  std::vector<std::shared_ptr<KernelObject>> heapObjects;
+  std::vector<std::shared_ptr<WaitDriver>> heapDrivers;
+  std::shared_ptr<KernelObject>* objects = inlineObjects;
+  std::shared_ptr<WaitDriver>* drivers = inlineDrivers;
+  if (nCount > kInline) {
+    heapObjects.resize(nCount);
+    heapDrivers.resize(nCount);
+    objects = heapObjects.data();
+    drivers = heapDrivers.data();
+  }
+  Signal* signals[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < nCount; ++i) {
-    auto object = ReferenceHandle(lpHandles[i]);
-    Signal* signal = object ? object->WaitSignal() : nullptr;
-    if (signal == nullptr) {
+    objects[i] = ReferenceHandle(lpHandles[i]);
+    signals[i] = objects[i] ? objects[i]->WaitSignal() : nullptr;
+    if (signals[i] == nullptr) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    fds.push_back(pollfd{signal->PollFd(), POLLIN, 0});
-    objects.push_back(std::move(object));
   }
 
   using Clock = std::chrono::steady_clock;
   const bool forever = dwMilliseconds == INFINITE;
   const auto deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
+  pollfd fds[2 * MAXIMUM_WAIT_OBJECTS];
+  auto endPolls = [&](DWORD registered) {
+    for (DWORD j = 0; j < registered; ++j) signals[j]->EndPoll();
+  };
   for (;;) {
     // The flags, not poll's revents, decide: they are read under each
     // signal's lock (ordering the setter's writes before ours), and a signal
     // reset between poll and here must not count.
+    DWORD nDrivers = 0;
     for (DWORD i = 0; i < nCount; ++i) {
-      if (objects[i]->WaitSignal()->IsSet()) return WAIT_OBJECT_0 + i;
+      std::shared_ptr<WaitDriver> driver;
+      if (signals[i]->BeginPoll(&driver)) {
+        endPolls(i);
+        return WAIT_OBJECT_0 + i;
+      }
+      fds[i] = pollfd{signals[i]->PollFd(), POLLIN, 0};
+      if (driver) drivers[nDrivers++] = std::move(driver);
+    }
+    for (DWORD j = 0; j < nDrivers; ++j) {
+      fds[nCount + j] = pollfd{drivers[j]->Fd(), drivers[j]->Events(), 0};
     }
     int timeout = -1;
     if (!forever) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return WAIT_TIMEOUT;
-      timeout = static_cast<int>(left.count());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      timeout = static_cast<int>(std::max<long long>(left.count(), 0));
     }
-    const int n = ::poll(fds.data(), fds.size(), timeout);
-    if (n < 0 && errno != EINTR) {
-      SetLastErrorFromErrno(errno);
+    const int n = ::poll(fds, nCount + nDrivers, timeout);
+    const int err = errno;
+    endPolls(nCount);
+    if (n < 0 && err != EINTR) {
+      SetLastErrorFromErrno(err);
       return WAIT_FAILED;
+    }
+    // A transfer whose fd is ready is carried out here; its completion sets
+    // its signal, which the next pass finds.
+    for (DWORD j = 0; j < nDrivers; ++j) {
+      if (n > 0 && fds[nCount + j].revents != 0) drivers[j]->Ready(fds[nCount + j].revents);
+      drivers[j].reset();
+    }
+    if (n == 0 && !forever && Clock::now() >= deadline) {
+      for (DWORD i = 0; i < nCount; ++i) {
+        if (signals[i]->IsSet()) return WAIT_OBJECT_0 + i;
+      }
+      return WAIT_TIMEOUT;
     }
   }
 }

@@ -1,9 +1,11 @@
 // Events, waits and CloseHandle, shaped like kernel32.
 //
 // Every wait is one poll() over the objects' eventfds: no sleep loop, no CPU
-// while blocked. Waits hold a reference to each object, so closing a handle
-// that another thread is waiting on is safe (the wait goes on until the
-// object is signalled or the wait times out).
+// while blocked. A read pending on a device file is carried out by the wait
+// on its event: the device's fd is in the same poll(), and the waiting
+// thread reads the report (fd_file.h), so a reader costs no thread hop. Waits hold a reference to
+// each object, so closing a handle that another thread is waiting on is safe (the wait goes on
+// until the object is signalled or the wait times out).
 #pragma once
 
 #include "platform/win32/windows_types.h"

@@ -57,6 +57,16 @@ TEST(ReceiveQueue, DrainsEveryReportOldestFirstWithItsOwnLength) {
   EXPECT_EQ(batch.reports[0].bytes[4095], longReport[4095]);  // one batch holds both whole
 }
 
+TEST(ReceiveQueue, PushSaysWhenTheQueueWasEmpty) {
+  ReceiveQueue q(2);
+  BYTE b[1] = {7};
+  EXPECT_TRUE(q.Push(b, 1));
+  EXPECT_FALSE(q.Push(b, 1));
+  EXPECT_FALSE(q.Push(b, 1));  // at the limit: one dropped, still not empty
+  Drain(q);
+  EXPECT_TRUE(q.Push(b, 1));
+}
+
 TEST(ReceiveQueue, AtTheLimitDropsTheOldestAndCountsThem) {
   ReceiveQueue q(3);
   for (unsigned i = 1; i <= 5; ++i) PushNumbered(q, i);

@@ -39,7 +39,7 @@ corvel_kernel_case(kernel_hotplug BINARY kernel_hotplug_test GADGETS replug8)
 corvel_kernel_case(kernel_security BINARY kernel_security_test)
 
 # The benchmark: figures only, it fails only when it cannot run.
-corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 GADGETS unnum8)
+corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 3 GADGETS unnum8)
 
 # Qt Widgets on the offscreen platform in the guest, and its start-up time.
 corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)

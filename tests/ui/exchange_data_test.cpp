@@ -2,6 +2,7 @@
 // lines, their numbering and modes, bursts, and a stalled device.
 #include <QCheckBox>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -394,6 +395,44 @@ TEST_F(ExchangeTest, ABurstOfTenThousandReportsShowsEveryOneInOrder) {
                                                       (i >> 16) & 0xFF, i >> 24));
     ASSERT_TRUE(lines[i].startsWith(prefix)) << i << ": " << lines[i].toStdString();
   }
+}
+
+// Records, at every paint of the receive area, whether it shows the end.
+class PaintRecorder final : public QObject {
+ public:
+  explicit PaintRecorder(QPlainTextEdit* edit) : m_edit(edit) {
+    edit->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const QScrollBar* bar = m_edit->verticalScrollBar();
+      ++paints;
+      if (bar->value() != bar->maximum()) ++paintsAwayFromTheEnd;
+    }
+    return false;
+  }
+  int paints = 0;
+  int paintsAwayFromTheEnd = 0;
+
+ private:
+  QPlainTextEdit* m_edit;
+};
+
+TEST_F(ExchangeTest, EachTickPaintsTheAreaScrolledToItsNewestLine) {
+  auto device = SimDevice::Add(Device());
+  Run([&](CCorvelDlg& dlg) {
+    PaintRecorder recorder(Control<QPlainTextEdit>(dlg, IDC_RECEIVE));
+    Click(dlg, IDC_OPEN_DEVICE);
+    // Rounds of more lines than the area shows, each shown before the next.
+    for (int round = 1; round <= 5; ++round) {
+      for (int i = 0; i < 40; ++i) device->EmitInputReport({static_cast<BYTE>(i)});
+      ASSERT_TRUE(WaitForLines(dlg, 40 * round));
+      ProcessEventsUntil([] { return false; }, 30);  // any paint still to come
+    }
+    EXPECT_GE(recorder.paints, 5);
+    EXPECT_EQ(recorder.paintsAwayFromTheEnd, 0);
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
 }
 
 TEST_F(ExchangeTest, AStalledDeviceNeverHoldsTheUiAndItsPendingWriteIsKept) {

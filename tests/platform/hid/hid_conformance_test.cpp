@@ -185,13 +185,13 @@ TEST_F(HidConformance, ReadPendsUntilAReportArrivesThenCompletesAtOnceWhenOneWai
   ASSERT_TRUE(GetOverlappedResult(rd.h, &ov, &n, TRUE));
   EXPECT_EQ(std::vector<BYTE>(buf, buf + n), Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8}));
 
-  // The second report waits already: done inside the call, event signalled.
-  DWORD done = 0;
-  ASSERT_TRUE(ReadFile(rd.h, buf, sizeof buf, &done, &ov));
-  EXPECT_EQ(done, 9u);
+  // The second report waits already: done inside the call (simulated) or by
+  // the first test of the event, which does not wait (hidraw).
+  const BOOL bDone = ReadFile(rd.h, buf, sizeof buf, nullptr, &ov);
+  EXPECT_TRUE(bDone || GetLastError() == ERROR_IO_PENDING);
   EXPECT_TRUE(readEvent.IsSet());
-  ASSERT_TRUE(GetOverlappedResult(rd.h, &ov, &n, TRUE));
-  EXPECT_EQ(n, 9u);
+  ASSERT_TRUE(GetOverlappedResult(rd.h, &ov, &n, FALSE));
+  EXPECT_EQ(std::vector<BYTE>(buf, buf + n), Bytes({0, 9, 9, 9, 9, 9, 9, 9, 9}));
 
   // With no report, the stop event ends the wait.
   EXPECT_FALSE(ReadFile(rd.h, buf, sizeof buf, nullptr, &ov));

@@ -121,7 +121,8 @@ TEST(HidrawFile, UnnumberedReportsGetALeadingZeroNumberedOnesPassAsTheyAre) {
       ASSERT_EQ(::send(fds[1], report, sizeof report, 0), 8);
       BYTE buf[256] = {};
       DWORD n = 0;
-      ASSERT_TRUE(ReadFile(h.h, buf, readSize, &n, &ov));
+      ReadFile(h.h, buf, readSize, nullptr, &ov);
+      ASSERT_TRUE(GetOverlappedResult(h.h, &ov, &n, FALSE));
       const std::vector<BYTE> whole = numbered ? std::vector<BYTE>(report, report + 8)
                                                : std::vector<BYTE>{0, 1, 2, 3, 4, 5, 6, 7, 8};
       EXPECT_EQ(std::vector<BYTE>(buf, buf + n),

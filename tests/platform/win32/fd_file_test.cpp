@@ -65,23 +65,51 @@ class SocketFile : public ::testing::Test {
   BYTE m_buf[256] = {};
 };
 
-TEST_F(SocketFile, ReadCompletesAtOnceOrLaterByTheIoThread) {
+TEST_F(SocketFile, ReadIsCarriedOutByTheWaitThatWaitsForIt) {
+  // A report already there: pending, but the first test of the event reads it.
   DeviceSends({1, 2, 3});
-  DWORD n = 0;
-  ASSERT_TRUE(ReadFile(m_file, m_buf, sizeof m_buf, &n, &m_ov));
-  EXPECT_EQ(n, 3u);
-  EXPECT_TRUE(m_event.IsSet());
-
   EXPECT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
   EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
-  EXPECT_FALSE(m_event.IsSet());
+  DWORD n = 0;
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, FALSE));
+  EXPECT_EQ(std::vector<BYTE>(m_buf, m_buf + n), (std::vector<BYTE>{1, 2, 3}));
+
+  // None there: the wait on the read and another event sleeps in one poll()
+  // until the report comes, then reads it; no thread of the file's takes it.
+  Event stop;
+  HANDLE waits[] = {m_event.h, stop.h};
+  EXPECT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, 20), WAIT_TIMEOUT);
   std::thread device([this] {
     std::this_thread::sleep_for(20ms);
     DeviceSends({7, 8, 9, 10});
   });
-  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, INFINITE), WAIT_OBJECT_0);
   device.join();
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, FALSE));
   EXPECT_EQ(std::vector<BYTE>(m_buf, m_buf + n), (std::vector<BYTE>{7, 8, 9, 10}));
+
+  // The other event still ends the wait, leaving the read pending for later.
+  EXPECT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  SetEvent(stop.h);
+  EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+  DeviceSends({5});
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(n, 1u);
+}
+
+TEST_F(SocketFile, CancelFromAnotherThreadEndsAWaitThatCarriesTheRead) {
+  EXPECT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  std::thread canceller([this] {
+    std::this_thread::sleep_for(20ms);
+    CancelIoEx(m_file, &m_ov);
+  });
+  EXPECT_EQ(WaitForSingleObject(m_event.h, 5000), WAIT_OBJECT_0);
+  canceller.join();
+  DWORD n = 99;
+  EXPECT_FALSE(GetOverlappedResult(m_file, &m_ov, &n, FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+  EXPECT_EQ(n, 0u);
 }
 
 TEST_F(SocketFile, PendingReadsCompleteInOrderAndCancelEndsThem) {
