@@ -25,6 +25,21 @@ DWORD TakeEndedWrite(DeviceConnection& c) {
   return GetLastError();
 }
 
+// Waits up to ms for the pending write: kPending while it still runs,
+// otherwise its outcome, with ovWrite free again.
+WriteResult WaitForPendingWrite(DeviceConnection& c, DWORD ms) {
+  WriteResult result;
+  if (WaitForSingleObject(c.ovWrite.hEvent, ms) != WAIT_OBJECT_0) {
+    result.outcome = WriteOutcome::kPending;
+    return result;
+  }
+  if (const DWORD error = TakeEndedWrite(c); error != ERROR_SUCCESS) {
+    result.outcome = WriteOutcome::kFailed;
+    result.dwError = error;
+  }
+  return result;
+}
+
 }  // namespace
 
 WriteResult WriteReport(const BYTE* bytes, DWORD count) {
@@ -50,28 +65,14 @@ WriteResult WriteReport(const BYTE* bytes, DWORD count) {
     return result;
   }
   c.bWritePending = true;
-  if (WaitForSingleObject(c.ovWrite.hEvent, MillisecondsLeft(deadline)) != WAIT_OBJECT_0) {
-    result.outcome = WriteOutcome::kPending;
-    return result;
-  }
-  if (const DWORD error = TakeEndedWrite(c); error != ERROR_SUCCESS) {
-    result.outcome = WriteOutcome::kFailed;
-    result.dwError = error;
-  }
+  const WriteResult ended = WaitForPendingWrite(c, MillisecondsLeft(deadline));
+  result.outcome = ended.outcome;
+  result.dwError = ended.dwError;
   return result;
 }
 
 WriteResult CheckPendingWrite() {
   DeviceConnection& c = g_DeviceConnection;
-  WriteResult result;
-  if (!c.bWritePending) return result;
-  if (WaitForSingleObject(c.ovWrite.hEvent, 0) != WAIT_OBJECT_0) {
-    result.outcome = WriteOutcome::kPending;
-    return result;
-  }
-  if (const DWORD error = TakeEndedWrite(c); error != ERROR_SUCCESS) {
-    result.outcome = WriteOutcome::kFailed;
-    result.dwError = error;
-  }
-  return result;
+  if (!c.bWritePending) return WriteResult{};
+  return WaitForPendingWrite(c, 0);
 }
