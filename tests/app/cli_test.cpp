@@ -14,6 +14,7 @@
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/kernel_object.h"
+#include "tests/app/cli_runner.h"
 #include "tests/support/hidraw_testing.h"
 
 namespace {
@@ -21,30 +22,8 @@ namespace {
 using corvel::hid::sim::SimDevice;
 using corvel::hid::sim::SimDeviceConfig;
 
-struct Outcome {
-  int rc = -1;
-  std::string out, err;
-};
-
-// Parses and runs args[0] with the rest as its arguments, as main does.
-Outcome RunCli(std::vector<std::string> args) {
-  Outcome o;
-  CliRequest request;
-  std::string error;
-  const auto command = FindCommand(args.at(0));
-  if (!command) return o;
-  args.erase(args.begin());
-  if (!ParseCliRequest(*command, args, &request, &error)) {
-    o.rc = kExitUsageError;
-    o.err = error;
-    return o;
-  }
-  std::ostringstream out, err;
-  o.rc = RunCliCommand(request, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+using corvel::cli_testing::Outcome;
+using corvel::cli_testing::RunCli;
 
 const std::vector<std::string> kEcho = {"--vid", "0483", "--pid", "5750"};
 

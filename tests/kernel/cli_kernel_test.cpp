@@ -8,6 +8,7 @@
 
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_request.h"
+#include "tests/app/cli_runner.h"
 #include "tests/kernel/guest_gadgets.h"
 #include "tests/kernel/uhid/uhid_device.h"
 
@@ -17,26 +18,8 @@ using kuhid::Bytes;
 using kuhid::UhidConfig;
 using kuhid::UhidDevice;
 
-struct Outcome {
-  int rc = -1;
-  std::string out, err;
-};
-
-Outcome RunCli(std::vector<std::string> args) {
-  Outcome o;
-  CliRequest request;
-  const auto command = FindCommand(args.at(0));
-  args.erase(args.begin());
-  if (!ParseCliRequest(*command, args, &request, &o.err)) {
-    o.rc = kExitUsageError;
-    return o;
-  }
-  std::ostringstream out, err;
-  o.rc = RunCliCommand(request, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+using corvel::cli_testing::Outcome;
+using corvel::cli_testing::RunCli;
 
 std::string Hex(const Bytes& bytes) {
   static const char* digits = "0123456789abcdef";
