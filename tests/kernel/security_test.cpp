@@ -56,10 +56,10 @@ class Gadgets {
     }
   }
   // Returns the hidraw node's name ("hidraw3").
-  std::string Add(kgadget::GadgetSpec spec) {
+  std::string Add(kgadget::GadgetSpec gadget) {
     const std::string udc = "dummy_udc." + std::to_string(m_names.size());
-    m_names.push_back(spec.name);
-    kgadget::CreateGadget(spec, udc);
+    m_names.push_back(gadget.name);
+    kgadget::CreateGadget(gadget, udc);
     return fs::path(kgadget::WaitHidraw(udc, 10000ms)).filename().string();
   }
 
@@ -67,7 +67,8 @@ class Gadgets {
   std::vector<std::string> m_names;
 };
 
-kgadget::GadgetSpec Spec(const char* name, uint16_t pid, unsigned length, const char* descriptor) {
+kgadget::GadgetSpec MakeGadget(const char* name, uint16_t pid, unsigned length,
+                               const char* descriptor) {
   kgadget::GadgetSpec s;
   s.name = name;
   s.vid = 0x0483;
@@ -137,10 +138,10 @@ TEST_F(UdevRuleTest, DefaultRuleOpensTheVendorDefinedDeviceAndNoInputOrSecurityK
     std::string hidraw;
     bool granted;
   } rows[] = {
-      {"keyboard", gadgets.Add(Spec("kbd", 0x5770, 8, kKeyboard)), false},
-      {"mouse", gadgets.Add(Spec("mouse", 0x5771, 3, kMouse)), false},
-      {"security key", gadgets.Add(Spec("fido", 0x5772, 64, kFido)), false},
-      {"vendor-defined", gadgets.Add(Spec("vendor", 0x5773, 8, kVendor)), true},
+      {"keyboard", gadgets.Add(MakeGadget("kbd", 0x5770, 8, kKeyboard)), false},
+      {"mouse", gadgets.Add(MakeGadget("mouse", 0x5771, 3, kMouse)), false},
+      {"security key", gadgets.Add(MakeGadget("fido", 0x5772, 64, kFido)), false},
+      {"vendor-defined", gadgets.Add(MakeGadget("vendor", 0x5773, 8, kVendor)), true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.kind) + " " + r.hidraw);
@@ -162,8 +163,8 @@ TEST_F(UdevRuleTest, DefaultRuleOpensTheVendorDefinedDeviceAndNoInputOrSecurityK
 // descriptor: the one-device rule, installed by the program itself.
 TEST_F(UdevRuleTest, InstalledOneDeviceRuleOpensThatDeviceAndNoOther) {
   Gadgets gadgets;
-  const std::string mine = gadgets.Add(Spec("devkbd", 0x5774, 8, kKeyboard));
-  const std::string other = gadgets.Add(Spec("otherkbd", 0x5775, 8, kKeyboard));
+  const std::string mine = gadgets.Add(MakeGadget("devkbd", 0x5774, 8, kKeyboard));
+  const std::string other = gadgets.Add(MakeGadget("otherkbd", 0x5775, 8, kKeyboard));
   ASSERT_FALSE(TaggedUaccess(mine));
 
   const std::string declined =
@@ -190,9 +191,9 @@ std::string LineOf(const std::string& list, const std::string& hidraw) {
 
 TEST(KernelListStrings, KernelIdentifiersAndEscapedStringsWhetherOpenOrDenied) {
   Gadgets gadgets;
-  auto liar = Spec("liar", 0x5760, 8, kVendor);
+  auto liar = MakeGadget("liar", 0x5760, 8, kVendor);
   liar.product = "Probe\nHID_ID=0003:0000DEAD:0000BEEF";
-  auto esc = Spec("esc", 0x5761, 8, kVendor);
+  auto esc = MakeGadget("esc", 0x5761, 8, kVendor);
   esc.manufacturer = "\x1b]0;owned\x07\x1b[2J\x1b[31mACME";
   esc.product = "Probe\rX";
   const std::string liarNode = gadgets.Add(liar);
