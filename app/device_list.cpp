@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/udev_rule.h"
 #include "codec/device_string.h"
 #include "platform/win32/win32_error.h"
 
@@ -85,10 +86,7 @@ std::string FormatDeviceList(const std::vector<HidInterfaceInfo>& interfaces) {
     std::vector<std::string> commands;
     for (const auto& i : interfaces) {
       if (i.open != OpenCheck::kPermissionDenied) continue;
-      const std::string command = i.identityKnown
-                                      ? "sudo corvel --udev-rule " + Hex4(true, i.vendorId) + " " +
-                                            Hex4(true, i.productId) + " --install"
-                                      : "sudo corvel --udev-rule VID PID --install";
+      const std::string command = InstallRuleCommand(i.identityKnown, i.vendorId, i.productId);
       if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
         commands.push_back(command);
       }

@@ -29,6 +29,12 @@ bool AnsweredYes(std::FILE* in) {
 
 }  // namespace
 
+std::string InstallRuleCommand(bool identityKnown, std::uint16_t vendorId,
+                               std::uint16_t productId) {
+  const std::string ids = identityKnown ? Hex4(vendorId) + " " + Hex4(productId) : "VID PID";
+  return "sudo corvel --udev-rule " + ids + " --install";
+}
+
 std::string OneDeviceRuleFileName(std::uint16_t vendorId, std::uint16_t productId) {
   return "70-corvel-" + Hex4(vendorId) + "-" + Hex4(productId) + ".rules";
 }

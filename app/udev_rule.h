@@ -22,6 +22,11 @@ std::string OneDeviceRuleFileName(std::uint16_t vendorId, std::uint16_t productI
 // "BBBB:VVVV:PPPP.NNNN" in uppercase hex), and no other node.
 std::string OneDeviceRuleText(std::uint16_t vendorId, std::uint16_t productId);
 
+// The step that installs such a rule, as the user types it:
+// "sudo corvel --udev-rule 0483 5750 --install"; "VID PID" stand in for an
+// identity that is not known.
+std::string InstallRuleCommand(bool identityKnown, std::uint16_t vendorId, std::uint16_t productId);
+
 // Without install: prints the rule and how to install it to out; returns 0.
 // With install: says what it will write to target.rulesDir and asks on in; only a
 // "y" or "yes" answer writes the file (mode 0644) and then asks udev to

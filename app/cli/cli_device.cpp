@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/device_list.h"
+#include "app/udev_rule.h"
 #include "device/device_connection.h"
 #include "device/device_search.h"
 #include "platform/hid/hid_inventory.h"
@@ -25,10 +26,10 @@ std::string Hex4(WORD value) {
 // The one step that opens the device to this user: a udev rule for it alone
 // (the shipped rule covers vendor-defined devices only).
 std::string PermissionFix(const HidInterfaceInfo* device) {
-  const std::string ids = device != nullptr && device->identityKnown
-                              ? Hex4(device->vendorId) + " " + Hex4(device->productId)
-                              : "VID PID";
-  return "run: sudo corvel --udev-rule " + ids + " --install (README, \"Permissions\")";
+  const bool known = device != nullptr && device->identityKnown;
+  return "run: " +
+         InstallRuleCommand(known, known ? device->vendorId : 0, known ? device->productId : 0) +
+         " (README, \"Permissions\")";
 }
 
 std::string Identity(const HidInterfaceInfo& i) {
