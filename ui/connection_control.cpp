@@ -54,6 +54,7 @@ class CrossThreadSearchHost final : public DeviceSearchHost {
 }  // namespace
 
 BOOL CCorvelDlg::RunSearch(DeviceSearchHost& host) {
+  ShowReceivedReport();  // the search lays the receive queue out afresh
   m_bSearching = TRUE;
   CrossThreadSearchHost crossHost(host, m_hWnd);
   const HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -83,7 +84,6 @@ void CCorvelDlg::OnOpenDevice() {
   if (m_bSearching) return;  // pressed again while its search runs
   // Opening by hand ends the wait for a removed device to come back.
   m_bAwaitingReplug = FALSE;
-  ShowReceivedReport();  // the search lays the receive queue out afresh
   if (!RunSearch(*this)) return;
 
   StartConnection();

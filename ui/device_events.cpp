@@ -97,7 +97,6 @@ void CCorvelDlg::HandleRemoval() {
 
 void CCorvelDlg::TryReconnect(const WCHAR* devicePath) {
   ReplugSearchHost host(m_strReplugVendorId, m_strReplugProductId, m_strReplugVersion, devicePath);
-  ShowReceivedReport();  // the search lays the receive queue out afresh
   if (RunSearch(host)) {
     m_bAwaitingReplug = FALSE;
     StartConnection();

@@ -2,7 +2,9 @@
 // enabled states.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/win32/kernel_object.h"
 #include "tests/support/afx_thread_testing.h"
@@ -138,6 +140,29 @@ TEST_F(ExchangeTest, ReopenMakesAFreshReaderAndNumberingGoesOn) {
     device->EmitInputReport({3, 4});
     ASSERT_TRUE(WaitForLines(dlg, 2));
     EXPECT_EQ(ReceiveLines(dlg), (QStringList{"[1] ----->000102", "[2] ----->000304"}));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
+// A report still waiting for its tick when the device is reopened: the new
+// connection lays the receive queue out afresh, so the waiting report must
+// be shown first, not dropped with the old layout.
+TEST_F(ExchangeTest, AReportWaitingForItsTickIsShownBeforeAReopen) {
+  auto device = SimDevice::Add(Device());
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    device->EmitInputReport({1, 2});
+    // Queued, with no event handled meanwhile, so its tick has not come;
+    // the tick is then taken away (KillTimer also voids the reader's arming).
+    for (int i = 0; i < 5000 && g_DeviceConnection.RecvQueue.IsEmpty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(g_DeviceConnection.RecvQueue.IsEmpty());
+    dlg.KillTimer(1);
+    Click(dlg, IDC_CLOSE_DEVICE);
+    EXPECT_TRUE(ReceiveLines(dlg).isEmpty());
+
+    Click(dlg, IDC_OPEN_DEVICE);
+    EXPECT_EQ(ReceiveLines(dlg), (QStringList{"[1] ----->000102"}));
     Click(dlg, IDC_CLOSE_DEVICE);
   });
 }
