@@ -48,6 +48,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
+  // Enter: sends from the send field; elsewhere, as Esc, ends the dialog
+  // once unsaved report lines are confirmed lost (end_keys.cpp).
+  void OnOK() override;
+  void OnCancel() override;
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();
@@ -71,6 +75,11 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
 
+  // Report lines put in the receive area in this run, and how many of them
+  // the last save or clear took care of; status lines count in neither.
+  unsigned long long m_nReportLinesShown = 0;
+  unsigned long long m_nReportLinesSaved = 0;
+
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
   ReceivedBatch m_recvBatch;
@@ -87,6 +96,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // WM_DEVICE_REMOVED.
   void OnReportQueued() override;
   void OnDeviceRemoved() override;
+
+  // TRUE when no report line would be lost, or the user agrees to lose them.
+  BOOL ConfirmEndWithUnsavedLines();
 
   // Enables the controls of the Open state (bOpen) or of the Closed state.
   void EnableConnectionControls(BOOL bOpen);
