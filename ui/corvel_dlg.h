@@ -7,6 +7,7 @@
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
+#include "platform/hid/hid_inventory.h"
 #include "platform/ui/afxwin.h"
 #include "platform/ui/dbt.h"
 #include "res/resource.h"
@@ -89,7 +90,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
  private:
   // DeviceSearchHost: the identifier fields, refreshed from the controls.
   void GetWantedIdentity(CString& strVendorId, CString& strProductId, CString& strVersion) override;
-  void TellUser(const CString& strMessage) override;
+  void TellUser(SearchMessage message) override;
   // Only the interface picked in the device picker, while it is being opened.
   bool IsWantedInterface(const WCHAR* devicePath) override;
   // ReportArrivalListener, on the reader thread: arms timer 1; posts
@@ -146,6 +147,11 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   CString m_strReplugVendorId;
   CString m_strReplugProductId;
   CString m_strReplugVersion;
+  // The interface open now, or the one awaited: as the device list
+  // describes it, so that its twin is told apart. The twin's arrival is
+  // told once per wait.
+  corvel::hid::HidInterfaceInfo m_openInterface;
+  BOOL m_bTwinTold = FALSE;
 
   // The device path chosen in the picker, while OnPickDevice opens it.
   CString m_strPickedPath;

@@ -80,8 +80,8 @@ TEST_F(ExchangeTest, EscAndEnterAskBeforeUnsavedLinesAreLost) {
        false},
   };
   for (const Row& row : rows) {
-    for (const auto& [key, focus] : {std::pair{Qt::Key_Escape, IDC_SEND_TEXT},
-                                     std::pair{Qt::Key_Return, IDC_HEX_RECEIVE}}) {
+    for (const auto& [key, focus] :
+         {std::pair{Qt::Key_Escape, IDC_SEND_TEXT}, std::pair{Qt::Key_Return, IDC_HEX_RECEIVE}}) {
       SCOPED_TRACE(std::string(row.what) + (key == Qt::Key_Escape ? " / Esc" : " / Enter"));
       auto device = SimDevice::Add(Device());
       for (const int answer : {IDNO, IDYES}) {
