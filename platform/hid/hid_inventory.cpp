@@ -101,4 +101,16 @@ std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
   return all;
 }
 
+bool DescribeHidInterface(const std::string& path, HidInterfaceInfo* info) {
+  RegisterHidNamespaces();
+  for (const HidBackendRow& row : HidBackends()) {
+    for (auto& each : row.describeInterfaces()) {
+      if (each.path != path) continue;
+      *info = std::move(each);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace corvel::hid

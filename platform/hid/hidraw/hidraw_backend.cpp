@@ -113,6 +113,9 @@ std::vector<HidInterfaceInfo> DescribeInterfaces() {
     info.usbProduct = usb.product;
     info.serialNumber = usb.serial.empty() ? uevent.uniq : usb.serial;
     info.usageKnown = TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
+    const DevicePlace place = PlaceOf(node.hidDevice);
+    info.location = place.location;
+    info.interfaceNumber = place.interfaceNumber;
     infos.push_back(std::move(info));
   }
   return infos;

@@ -246,6 +246,14 @@ void SimDevice::SetStalled(bool stalled) {
   }
 }
 
+void SimDevice::SetWriteError(DWORD error) {
+  std::lock_guard lock(m_mutex);
+  m_writeError = error;
+  if (error != 0) {
+    for (SimFile* f : m_files) f->EndStalledWritesLocked(error);
+  }
+}
+
 void SimDevice::Remove() {
   {
     Registry& r = Devices();
@@ -315,6 +323,8 @@ std::vector<HidInterfaceInfo> DescribeInterfacesIn(std::u16string_view prefix) {
     info.usageKnown = true;
     info.usagePage = c.usagePage;
     info.usage = c.usage;
+    info.location = c.location;
+    info.interfaceNumber = c.interfaceNumber;
     infos.push_back(std::move(info));
   }
   return infos;
