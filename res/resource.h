@@ -8,6 +8,8 @@ inline constexpr unsigned IDD_CORVEL_DIALOG = 102;
 inline constexpr unsigned IDS_PICK_DEVICE = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_DEVICE_PICKER = 130;
+inline constexpr unsigned IDD_REPORT_DESCRIPTOR = 131;
+inline constexpr unsigned IDD_FEATURE_REPORT = 132;
 
 inline constexpr int IDC_OPEN_DEVICE = 1000;
 inline constexpr int IDC_VERSION = 1001;
@@ -26,14 +28,30 @@ inline constexpr int IDC_EXIT = 1011;
 inline constexpr int IDC_DEVICE_LIST = 1020;
 inline constexpr int IDC_DEVICE_HINT = 1021;
 
+// The report descriptor window (template 131).
+inline constexpr int IDC_DESCRIPTOR_TEXT = 1030;
+inline constexpr int IDC_DESCRIPTOR_COPY = 1031;
+
+// The feature report dialog (template 132).
+inline constexpr int IDC_REPORT_ID = 1040;
+inline constexpr int IDC_GET_FEATURE = 1041;
+inline constexpr int IDC_GET_INPUT = 1042;
+inline constexpr int IDC_FEATURE_DATA = 1043;
+inline constexpr int IDC_SET_FEATURE = 1044;
+inline constexpr int IDC_REQUEST_LOG = 1045;
+
 // The receive area's context menu.
 inline constexpr int ID_RECEIVE_COPY = 32771;
 inline constexpr int ID_RECEIVE_SELECT_ALL = 32772;
 inline constexpr int ID_RECEIVE_SAVE = 32773;
 inline constexpr int ID_RECEIVE_TIMESTAMPS = 32774;
 inline constexpr int ID_RECEIVE_CLEAR = 32775;
+inline constexpr int ID_RECEIVE_FIELDS = 32776;
 
 // The About entry of the system menu (a WM_SYSCOMMAND ID: low 4 bits clear).
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 // The device picker's entry, before the About entry.
 inline constexpr unsigned IDM_PICK_DEVICE = 0x0020;
+// The report windows' entries, one group before About's separator.
+inline constexpr unsigned IDM_REPORT_DESCRIPTOR = 0x0030;
+inline constexpr unsigned IDM_FEATURE_REPORT = 0x0040;

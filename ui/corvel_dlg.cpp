@@ -6,6 +6,7 @@
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/synch.h"
 #include "ui/about_dlg.h"
+#include "ui/system_menu_group.h"
 
 CCorvelDlg::CCorvelDlg(CWnd* pParent)
     : CDialog(CCorvelDlg::IDD, pParent),
@@ -72,6 +73,8 @@ BOOL CCorvelDlg::OnInitDialog() {
       pSysMenu->AppendMenu(MF_SEPARATOR);
       pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
     }
+    AddSystemMenuGroup(pSysMenu, {{IDM_REPORT_DESCRIPTOR, u"报告描述符(&R)..."},
+                                  {IDM_FEATURE_REPORT, u"特征报告(&F)..."}});
   }
 
   // 3. Big icon, then small icon.
@@ -104,6 +107,10 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     dlgAbout.DoModal();
   } else if ((nID & 0xFFF0) == IDM_PICK_DEVICE) {
     OnPickDevice();
+  } else if ((nID & 0xFFF0) == IDM_REPORT_DESCRIPTOR) {
+    OnReportDescriptor();
+  } else if ((nID & 0xFFF0) == IDM_FEATURE_REPORT) {
+    OnFeatureReport();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

@@ -65,6 +65,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
   afx_msg void OnPickDevice();
+  // The report windows of the system menu (report_windows.cpp).
+  afx_msg void OnReportDescriptor();
+  afx_msg void OnFeatureReport();
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnReceiveCopy();
   afx_msg void OnReceiveSelectAll();

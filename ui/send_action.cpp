@@ -9,10 +9,8 @@
 #include "device/report_writer.h"
 #include "platform/win32/win32_error.h"
 #include "ui/corvel_dlg.h"
+#include "ui/send_text.h"
 
-namespace {
-
-// What is wrong with the send text, or an empty string when it can be sent.
 CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
   const int n = text.GetLength();
   CString problem;
@@ -37,8 +35,6 @@ CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
   }
   return problem;
 }
-
-}  // namespace
 
 void CCorvelDlg::OnSendData() {
   DeviceConnection& c = g_DeviceConnection;
