@@ -76,6 +76,18 @@ void CEdit::Copy() {
   if (w.line) w.line->copy();
 }
 
+void CEdit::Cut() {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) w.multi->cut();
+  if (w.line) w.line->cut();
+}
+
+void CEdit::Paste() {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) w.multi->paste();
+  if (w.line) w.line->paste();
+}
+
 void CEdit::SetFixedPitchFont() {
   const EditWidget w = WidgetOf(m_hWnd);
   QWidget* widget = w.multi ? static_cast<QWidget*>(w.multi) : w.line;
