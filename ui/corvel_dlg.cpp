@@ -54,6 +54,7 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_COMMAND(ID_RECEIVE_SELECT_ALL, &CCorvelDlg::OnReceiveSelectAll)
   ON_COMMAND(ID_RECEIVE_SAVE, &CCorvelDlg::OnReceiveSave)
   ON_COMMAND(ID_RECEIVE_TIMESTAMPS, &CCorvelDlg::OnReceiveTimestamps)
+  ON_COMMAND(ID_RECEIVE_FIELDS, &CCorvelDlg::OnReceiveFields)
   ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
   ON_COMMAND(ID_SEND_PERIODIC, &CCorvelDlg::OnPeriodicSend)
   ON_MESSAGE(WM_PERIODIC_TICK, &CCorvelDlg::OnPeriodicTick)
@@ -100,9 +101,11 @@ BOOL CCorvelDlg::OnInitDialog() {
   filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
   HidD_GetHidGuid(&filter.dbcc_classguid);
   m_hDeviceNotify = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-  // The receive area's remembered choice.
-  if (CWinApp* pApp = AfxGetApp())
+  // The receive area's remembered choices.
+  if (CWinApp* pApp = AfxGetApp()) {
     m_bShowTimestamps = pApp->GetProfileInt(kProfileReceive, kProfileTimestamps, 0) != 0;
+    m_bShowFields = pApp->GetProfileInt(kProfileReceive, kProfileFields, 0) != 0;
+  }
 
   // 6. The framework puts the focus on the first control.
   return TRUE;
