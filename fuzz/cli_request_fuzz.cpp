@@ -6,6 +6,7 @@
 
 #include "app/cli/cli_request.h"
 #include "fuzz/fuzz_target.h"
+#include "platform/hid/hidsdi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(request.command == command);
   if (request.help) return 0;
   if (command == CliRequest::Command::kSend || command == CliRequest::Command::kSetFeature) {
-    FUZZ_CHECK(!request.report.empty() && request.report.size() <= 4096);
+    FUZZ_CHECK(!request.report.empty() && request.report.size() <= kMaxHidReportBytes);
   }
   if (command != CliRequest::Command::kList) {
     FUZZ_CHECK(request.device.vendorId.has_value() == request.device.productId.has_value());

@@ -6,8 +6,8 @@
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_json.h"
 #include "app/device_list.h"
+#include "codec/descriptor_text.h"
 #include "codec/hex_codec.h"
-#include "platform/hid/descriptor_decoder.h"
 #include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidsdi.h"
@@ -85,7 +85,7 @@ int ReadReports(HANDLE hRead, const CliRequest& r, const std::optional<Clock::ti
             << "\n";
         break;
       case ReportFormat::kPlain:
-        out << corvel::hid::HexBytes(buffer.data(), bytes) << "\n";
+        out << corvel::codec::HexBytes(buffer.data(), bytes) << "\n";
         break;
       case ReportFormat::kJson:
         out << FormatReportJson(static_cast<int>(n), at, buffer.data(), bytes) << "\n";
@@ -129,13 +129,12 @@ int Send(const SelectedDevice& device, const CliRequest& r, std::ostream& out, s
 DWORD DeclaredLength(HANDLE h, const CliRequest& r) {
   std::vector<BYTE> descriptor;
   if (!corvel::hid::GetReportDescriptor(h, &descriptor)) return 0;
-  const auto decoded = corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  for (const corvel::hid::ReportByteCounts& s : decoded.reports) {
-    if (s.reportId != r.reportId) continue;
-    const unsigned bytes = r.command == Command::kGetFeature ? s.featureBytes : s.inputBytes;
-    return bytes == 0 ? 0 : bytes + 1;
-  }
-  return 0;
+  using corvel::hidparse::ReportKind;
+  const auto layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
+  const auto* report =
+      layout.Find(static_cast<std::uint8_t>(r.reportId),
+                  r.command == Command::kGetFeature ? ReportKind::kFeature : ReportKind::kInput);
+  return report == nullptr || report->DataBytes() == 0 ? 0 : report->DataBytes() + 1;
 }
 
 int GetReport(const SelectedDevice& device, const CliRequest& r, std::ostream& out,
@@ -154,7 +153,7 @@ int GetReport(const SelectedDevice& device, const CliRequest& r, std::ostream& o
   const BOOLEAN ok = feature ? HidD_GetFeature(h, buffer.data(), length)
                              : HidD_GetInputReport(h, buffer.data(), length);
   if (!ok) return ReportDeviceError(err, what, GetLastError());
-  out << corvel::hid::HexBytes(buffer.data(), buffer.size()) << "\n";
+  out << corvel::codec::HexBytes(buffer.data(), buffer.size()) << "\n";
   return kExitDone;
 }
 
@@ -173,12 +172,12 @@ int Descriptor(const SelectedDevice& device, const CliRequest& r, std::ostream& 
     return ReportDeviceError(err, "descriptor", GetLastError());
   }
   if (r.raw) {
-    out << corvel::hid::HexBytes(descriptor.data(), descriptor.size()) << "\n";
+    out << corvel::codec::HexBytes(descriptor.data(), descriptor.size()) << "\n";
   } else if (r.json) {
     out << FormatDescriptorJson(descriptor);
   } else {
     out << "Device " << device.Path() << "\n"
-        << corvel::hid::FormatReportDescriptor(descriptor.data(), descriptor.size());
+        << corvel::codec::FormatReportDescriptor(descriptor.data(), descriptor.size());
   }
   return kExitDone;
 }

@@ -37,7 +37,7 @@ std::string CommandHelpText(CliRequest::Command command) {
           "Usage: corvel send HEX DEVICE [--read N] [--timeout MS] [--format F]\n"
           "\n"
           "Sends one output report: hex digit pairs, report ID first (00 for a device\n"
-          "without report IDs), no spaces, at most 4096 bytes.\n"
+          "without report IDs), no spaces, at most 16384 bytes.\n"
           "  --read N       then waits for N input reports and prints them\n"
           "  --timeout MS   how long the device may take, in all (default 1000)\n"
           "  --format F     how --read prints reports: dialog, plain or json (see\n"
