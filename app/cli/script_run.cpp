@@ -10,7 +10,7 @@
 #include "app/cli/cli_transfer.h"
 #include "app/cli/script_inbox.h"
 #include "device/device_connection.h"
-#include "platform/hid/descriptor_decoder.h"
+#include "codec/descriptor_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace {
@@ -20,7 +20,7 @@ using Kind = ScriptStep::Kind;
 using Status = StepOutcome::Status;
 
 std::string Hex(const std::vector<BYTE>& bytes) {
-  return corvel::hid::HexBytes(bytes.data(), bytes.size());
+  return corvel::codec::HexBytes(bytes.data(), bytes.size());
 }
 
 // An error line of the commands' helpers, without "corvel: " and its break.
