@@ -10,7 +10,8 @@
 int RunDialogModule(int argc, char** argv) {
   WCHAR self[4096];
   if (GetModuleFileNameW(nullptr, self, 4096) == 0) {
-    std::fprintf(stderr, "corvel: the dialog cannot be started: the program's own path is unknown\n");
+    std::fprintf(stderr,
+                 "corvel: the dialog cannot be started: the program's own path is unknown\n");
     return kExitDeviceIo;
   }
   std::string dir = CString(self).ToUtf8();
@@ -24,12 +25,13 @@ int RunDialogModule(int argc, char** argv) {
     tried += (tried.empty() ? "" : ", ") + path;
   }
   if (module == nullptr) {
-    const std::string why = GetLastError() == ERROR_MOD_NOT_FOUND ? "not found at " + tried
-                                                                  : LoaderErrorText();
+    const std::string why =
+        GetLastError() == ERROR_MOD_NOT_FOUND ? "not found at " + tried : LoaderErrorText();
     std::fprintf(stderr, "corvel: the dialog cannot be started: %s\n", why.c_str());
     return kExitDeviceIo;
   }
-  const auto entry = reinterpret_cast<CorvelDialogMainFn>(GetProcAddress(module, "CorvelDialogMain"));
+  const auto entry =
+      reinterpret_cast<CorvelDialogMainFn>(GetProcAddress(module, "CorvelDialogMain"));
   if (entry == nullptr) {
     std::fprintf(stderr, "corvel: the dialog cannot be started: %s exports no entry\n",
                  kDialogModuleName);

@@ -9,8 +9,8 @@
 #include "app/cli/cli_feature.h"
 #include "app/cli/cli_transfer.h"
 #include "app/cli/script_inbox.h"
-#include "device/device_connection.h"
 #include "codec/descriptor_text.h"
+#include "device/device_connection.h"
 #include "platform/win32/win32_error.h"
 
 namespace {
