@@ -9,6 +9,7 @@
 // device.
 //
 //   exchange_bench [seconds per rate, default 10]
+//   exchange_bench --duration SECONDS ...  (the long-run mode, exchange_long_run.h)
 #include <sys/resource.h>
 
 #include <QAbstractScrollArea>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/exchange_long_run.h"
 #include "bench/thread_cpu.h"
 #include "bench/ui_heartbeat.h"
 #include "device/device_connection.h"
@@ -178,6 +180,7 @@ END_MESSAGE_MAP()
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] == '-') return RunExchangeLongRun(argc, argv);
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
