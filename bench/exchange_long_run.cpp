@@ -58,18 +58,18 @@ bool ReadNumber(const char* text, double* value) {
 
 int RunExchangeLongRun(int argc, char** argv) {
   double total = 0, rate = 8000, every = 60;
-  for (int i = 1; i < argc; i += 2) {
+  bool ok = true;
+  for (int i = 1; i < argc && ok; i += 2) {
     double* target = std::strcmp(argv[i], "--duration") == 0 ? &total
                      : std::strcmp(argv[i], "--rate") == 0   ? &rate
                      : std::strcmp(argv[i], "--every") == 0  ? &every
                                                              : nullptr;
-    if (target == nullptr || i + 1 >= argc || !ReadNumber(argv[i + 1], target)) {
-      std::fprintf(stderr,
-                   "usage: exchange_bench --duration SECONDS [--rate N] [--every SECONDS]\n");
-      return 2;
-    }
+    ok = target != nullptr && i + 1 < argc && ReadNumber(argv[i + 1], target);
   }
-  if (total == 0) return RunExchangeLongRun(1, argv);  // usage
+  if (!ok || total == 0) {
+    std::fprintf(stderr, "usage: exchange_bench --duration SECONDS [--rate N] [--every SECONDS]\n");
+    return 2;
+  }
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

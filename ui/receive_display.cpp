@@ -10,10 +10,16 @@
 
 void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == 1) {
-    // Stopped before the queue is drained: a report handed over from here on
-    // arms it again, so its notice cannot be lost.
-    KillTimer(1);
+    // Periodic while reports keep coming: killed on every tick, its period
+    // would stretch by the tick's work and the reader's re-arm. A tick that
+    // finds the queue empty stops it, so an idle device wakes nobody.
     ShowReceivedReport();
+    if (m_recvBatch.reports.empty() && m_recvBatch.dropped == 0) {
+      KillTimer(1);
+      // A report queued since the drain was told to a timer the kill has
+      // voided: armed again here, it is not left behind.
+      if (!g_DeviceConnection.RecvQueue.IsEmpty()) SetTimer(1, 1, nullptr);
+    }
   } else if (nIDEvent == kPendingWriteTimer) {
     CheckWriteOutcome();
   }
@@ -50,6 +56,7 @@ void CCorvelDlg::ShowReceivedReport() {
     if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
     text += u"\r\n";
   }
+  m_nReportLinesShown += batch.reports.size();
   AppendToReceiveArea(text);
 }
 
@@ -71,4 +78,5 @@ void CCorvelDlg::OnClearReceive() {
   m_editReceive.SetWindowText(u"");
   UpdateWindow();
   g_DeviceConnection.nRecvCount = 0;
+  m_nReportLinesSaved = m_nReportLinesShown;
 }

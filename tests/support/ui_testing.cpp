@@ -18,8 +18,13 @@ MessageBoxRecorder::MessageBoxRecorder() {
   SetMessageBoxHook([this](const MessageBoxCall& call) {
     std::lock_guard lock(m_lock);
     m_calls.push_back(call);
-    return IDOK;
+    return (call.nType & 0x0F) == MB_YESNO ? m_questionAnswer : IDOK;
   });
+}
+
+void MessageBoxRecorder::AnswerQuestionsWith(int answer) {
+  std::lock_guard lock(m_lock);
+  m_questionAnswer = answer;
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHook({}); }
@@ -69,6 +74,12 @@ QMenu* ShownSystemMenu(HWND hWnd) {
 QMenu* ShownPopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 long QueuedTimerCallCount() { return QueuedTimerHandOvers(); }
+
+bool IsTimerRunning(HWND hWnd, UINT_PTR nIDEvent) {
+  auto rec = FindWindowRecord(hWnd);
+  auto slot = rec ? rec->Timer(nIDEvent, false) : nullptr;
+  return slot && slot->timer && slot->timer->isActive();
+}
 
 bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);

@@ -34,9 +34,13 @@ class MessageBoxRecorder {
   std::vector<MessageBoxCall> Calls() const;
   // The texts in order, for short assertions.
   std::vector<CString> Texts() const;
+  // The answer to MB_YESNO boxes from now on (IDYES at first); the others
+  // are answered IDOK.
+  void AnswerQuestionsWith(int answer);
 
  private:
   mutable std::mutex m_lock;
+  int m_questionAnswer = IDYES;
   std::vector<MessageBoxCall> m_calls;
 };
 
@@ -74,6 +78,9 @@ QMenu* ShownPopupMenu();
 // How many hand-overs SetTimer has queued from other threads (all windows,
 // since the start of the process).
 long QueuedTimerCallCount();
+// Whether timer nIDEvent of hWnd is running now (armed in the UI thread and
+// not stopped). UI thread.
+bool IsTimerRunning(HWND hWnd, UINT_PTR nIDEvent);
 
 // Runs the UI thread's events until pred() holds or timeoutMs have passed;
 // returns pred().
