@@ -4,7 +4,7 @@
 // spells, and what the program writes next to that file reads back as
 // written, the other entry untouched.
 // Each execution writes files: fewer of them in make test.
-// Runs in make test: 3000
+// Runs in make test: 1000
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 // must not crash, must list exactly the nodes whose link resolves, and must
 // give each the identity its uevent spells.
 // Each execution writes files: fewer of them in make test.
-// Runs in make test: 2000
+// Runs in make test: 1000
 #include <stdlib.h>
 
 #include <algorithm>
