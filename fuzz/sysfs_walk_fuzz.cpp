@@ -15,10 +15,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
-#include "platform/win32/cstring.h"
 #include "tests/support/hidraw_testing.h"
 
 namespace {
@@ -97,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     uevents.push_back(corvel::hid::hidraw::ParseHidUevent(flags & kNoUevent ? "" : uevent));
   }
   corvel::hid::hidraw::testing::SetHidrawRoots(sys.string(), dev.string());
-  for (std::string& name : expected) name = CString(corvel::hid::HidrawPathOfNode(name)).ToUtf8();
+  for (std::string& name : expected) name = (dev / name).string();  // the node's device path
   const auto infos = corvel::hid::ListHidInterfaceInfo();
   corvel::hid::hidraw::testing::RestoreHidrawDefaults();
 
