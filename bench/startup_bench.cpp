@@ -28,45 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/first_paint_watch.h"
 #include "platform/ui/cwinapp.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// In a child: once the first paint of its window has ended, report the CPU
-// spent so far and the clock, and leave at once.
-class FirstPaintWatch final : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // The first window either program shows is its dialog.
-    if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()) {
-      m_seen = true;
-      QTimer::singleShot(0, [] {
-        std::printf("%.3f %lld\n", CpuMs(),
-                    static_cast<long long>(Clock::now().time_since_epoch().count()));
-        std::fflush(stdout);
-        std::_Exit(0);
-      });
-    }
-    return false;
-  }
-
- private:
-  bool m_seen = false;
-};
-
-void InstallFirstPaintWatch() {
-  if (std::getenv("CORVEL_STARTUP_CHILD")) qApp->installEventFilter(new FirstPaintWatch);
-}
-Q_COREAPP_STARTUP_FUNCTION(InstallFirstPaintWatch)
 
 // The main dialog's controls, placed as its template places them (dialog
 // units at this font: about 1.75 px across, 1.6 px down).
@@ -119,7 +86,9 @@ struct Sample {
   double wallMs = 0;
 };
 
-// Starts this binary as a child of the given kind and reads its report.
+// Starts a child of the given kind and reads its report: this binary, or
+// with "program" the shipped corvel (its dialog loaded as a module), the
+// watch preloaded into it.
 bool RunChild(const char* self, const char* kind, Sample* out) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return false;
@@ -130,6 +99,10 @@ bool RunChild(const char* self, const char* kind, Sample* out) {
     close(pipeFds[0]);
     close(pipeFds[1]);
     setenv("CORVEL_STARTUP_CHILD", kind, 1);
+    if (std::strcmp(kind, "program") == 0) {
+      setenv("LD_PRELOAD", CORVEL_FIRST_PAINT_WATCH, 1);
+      execl(CORVEL_PROGRAM, CORVEL_PROGRAM, nullptr);
+    }
     execl(self, self, nullptr);
     _exit(127);
   }
@@ -170,10 +143,10 @@ int main(int argc, char** argv) {
     static char dir[] = "/tmp/corvel-startup-XXXXXX";
     if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
   }
-  std::vector<double> cpu[2], wall[2];
-  const char* kinds[2] = {"corvel", "minimal"};
+  std::vector<double> cpu[3], wall[3];
+  const char* kinds[3] = {"corvel", "minimal", "program"};
   for (int i = 0; i < reps; ++i) {
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 3; ++k) {
       Sample s;
       if (!RunChild("/proc/self/exe", kinds[k], &s)) {
         std::fprintf(stderr, "startup_bench: the %s child did not report its first paint\n",
@@ -192,5 +165,11 @@ int main(int argc, char** argv) {
               Median(cpu[1]), Median(wall[1]));
   std::printf("  ratio corvel / minimal: CPU %.2fx (goal <= 1.10x), wall %.2fx\n",
               Median(cpu[0]) / Median(cpu[1]), Median(wall[0]) / Median(wall[1]));
+  // The same dialog started as users start it: the program, which loads the
+  // dialog's module (and the GUI libraries, here preloaded with the watch).
+  std::printf("  %-38s CPU %6.1f ms   wall %6.1f ms\n", "corvel program, dialog as a module",
+              Median(cpu[2]), Median(wall[2]));
+  std::printf("  the module's cost: CPU %+.1f%%, wall %+.1f%% of the linked dialog (goal <= 2%%)\n",
+              100 * (Median(cpu[2]) / Median(cpu[0]) - 1), 100 * (Median(wall[2]) / Median(wall[0]) - 1));
   return 0;
 }
