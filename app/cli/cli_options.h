@@ -16,6 +16,9 @@ extern const CliOption kOptFormat;    // --format dialog|plain|json
 extern const CliOption kOptLength;    // --length N: a get-report's bytes
 extern const CliOption kOptJson;      // --json
 extern const CliOption kOptRaw;       // --raw
+extern const CliOption kOptDecode;    // --decode: reports' fields as comments
+extern const CliOption kOptOutput;    // --output FILE
+extern const CliOption kOptDuration;  // --duration MS
 
 // Plain arguments' readers.
 bool ReadReportArgument(const std::string& name, const std::string& value, CliRequest& r,

@@ -37,4 +37,9 @@ struct CliRequest {
   ReportFormat format = ReportFormat::kDialog;
   bool json = false;  // list, descriptor
   bool raw = false;   // descriptor
+  // record: the file (standard output when empty), how long, with the
+  // reports' fields as comments.
+  std::string outputPath;
+  std::optional<unsigned> durationMs;
+  bool decode = false;
 };

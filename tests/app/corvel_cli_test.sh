@@ -2,8 +2,8 @@
 # The built program run as a user runs it, with no display: each case's exit
 # code and what it must print on stdout or stderr.
 corvel=$1
-out=$(mktemp) err=$(mktemp) rec=$(mktemp) bad=$(mktemp)
-trap 'rm -f "$out" "$err" "$rec" "$bad"' EXIT
+out=$(mktemp) err=$(mktemp) rec=$(mktemp) bad=$(mktemp) again=$(mktemp)
+trap 'rm -f "$out" "$err" "$rec" "$bad" "$again"' EXIT
 failures=0
 
 # expect CODE STREAM TEXT ARGS...: exit code CODE and TEXT (fixed string) on
@@ -85,6 +85,18 @@ expect 1 err "the device refused the request" --simulate-file "$rec" get-input 0
 expect 2 err "corvel: $bad:3: the length differs from the number of bytes" --simulate-file "$rec" --simulate-file "$bad" list
 expect 2 err "corvel: --simulate-speed needs a number above 0" --simulate-speed -1 list
 expect 2 err "corvel: --simulate-file needs a recording file" --simulate-file
+# Recorded from the played recording: the same reports, in order, with the
+# recorded spacing (within a wide margin); and that recording plays again.
+"$corvel" --simulate-file "$rec" record $rec1 --count 3 --output "$again"
+if [ "$(grep '^E:' "$again" | cut -d' ' -f3-)" != "$(printf '3 01 02 03\n3 04 05 06\n3 07 08 09')" ] ||
+  ! grep -qx 'I: 18 1234 5678' "$again" || ! grep -qx 'N: recorded board' "$again"; then
+  echo "FAIL: record of a played recording:"; cat "$again"; failures=$((failures + 1))
+fi
+span=$(grep '^E:' "$again" | awk 'NR == 1 { first = $2 } END { printf "%d", ($2 - first) * 1000000 }')
+if [ "$span" -lt 1000 ] || [ "$span" -gt 900000 ]; then
+  echo "FAIL: the first and last report $span us apart, recorded 2000 us"; failures=$((failures + 1))
+fi
+expect 0 out "[3] ----->00070809" --simulate-file "$again" read $rec1 --count 3
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate
 expect 1 err "xvfb-run" 
