@@ -7,14 +7,14 @@
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_runs.h"
+#include "codec/descriptor_text.h"
 #include "codec/device_string.h"
+#include "codec/report_fields.h"
 #include "device/device_connection.h"
 #include "device/report_reader.h"
-#include "platform/hid/descriptor_decoder.h"
 #include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hid_recording.h"
 #include "platform/hid/hidparse/report_decode.h"
-#include "platform/hid/hidparse/usage_names.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/afx_thread.h"
 #include "platform/win32/console.h"
@@ -89,24 +89,7 @@ std::string FieldsLine(const hidparse::ReportLayout& layout, const BYTE* bytes, 
   const hidparse::DecodedReport decoded =
       hidparse::DecodeReport(layout, hidparse::ReportKind::kInput, bytes, count);
   if (decoded.report == nullptr) return "report " + std::to_string(bytes[0]) + ": not declared";
-  std::string line;
-  for (const hidparse::DecodedField& f : decoded.fields) {
-    if (f.IsConstant()) continue;
-    if (!line.empty()) line += ' ';
-    line += hidparse::UsageToken(f.usage) + '=';
-    if (f.IsOpaque()) {
-      line += hid::HexBytes(f.bytes.data(), f.bytes.size());
-    } else if (f.IsVariable()) {
-      for (std::size_t k = 0; k < f.values.size(); ++k)
-        line += (k ? "," : "") + std::to_string(f.values[k]);
-    } else {
-      line += '[';
-      for (std::size_t k = 0; k < f.usagesOn.size(); ++k)
-        line += (k ? "," : "") + hidparse::UsageToken(f.usagesOn[k]);
-      line += ']';
-    }
-  }
-  return line;
+  return codec::FormatReportFields(layout, decoded);
 }
 
 }  // namespace
@@ -147,7 +130,7 @@ int RunRecord(const CliRequest& r, CliStreams& io) {
   hid::AppendDeviceHeader(buffer, header, false);
   if (r.decode) {
     const std::string text =
-        hid::FormatReportDescriptor(header.descriptor.data(), header.descriptor.size());
+        codec::FormatReportDescriptor(header.descriptor.data(), header.descriptor.size());
     for (std::size_t pos = 0; pos < text.size();) {
       const std::size_t end = text.find('\n', pos);
       hid::AppendComment(buffer, std::string_view(text).substr(pos, end - pos));

@@ -243,7 +243,6 @@ TEST_F(CliTest, RecordWritesTheFormatAndEndsByCountDurationOrRemoval) {
   remover.join();
   EXPECT_EQ(o.rc, kExitDone) << o.err;
   EXPECT_TRUE(o.out.ends_with("\n# device removed\n")) << o.out;
-
 }
 
 TEST_F(CliTest, LongReportsPassWhole) {

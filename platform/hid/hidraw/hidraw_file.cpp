@@ -79,7 +79,8 @@ bool HidrawFile::Origin(HidDeviceOrigin* origin) {
   const int n = ::ioctl(Fd(), HIDIOCGRAWPHYS(sizeof phys), phys);
   origin->bus = static_cast<std::uint16_t>(info.bustype);
   origin->name = DeviceName().value_or("");
-  origin->phys = n < 0 ? "" : std::string(phys, ::strnlen(phys, std::min<std::size_t>(sizeof phys, n)));
+  origin->phys =
+      n < 0 ? "" : std::string(phys, ::strnlen(phys, std::min<std::size_t>(sizeof phys, n)));
   return true;
 }
 
