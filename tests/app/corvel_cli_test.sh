@@ -65,21 +65,21 @@ I: 5 1234 9999
 D: 0
 E: 000000.000000 3 01 02 03
 D: 1
-E: 000000.000500 2 07 aa
+E: 000000.100000 2 07 aa
 D: 0
-E: 000000.001000 3 04 05 06
-# <----- 000000.001500 3 00 01 02
-E: 000000.002000 3 07 08 09
+E: 000000.200000 3 04 05 06
+# <----- 000000.300000 3 00 01 02
+E: 000000.400000 3 07 08 09
 END
 printf 'R: 1 c0\nN: x\nE: 000000.000000 2 01\n' >"$bad"
 rec1="--vid 1234 --pid 5678"
 expect 0 out 'rec#vid_1234&pid_5678#1  1234  5678  0000  I2C        ok    recorded board' --simulate-file "$rec" list
 expect 0 out 'rec#vid_1234&pid_9999#2  1234  9999  0000  Bluetooth' --simulate-file "$rec" list
 expect 0 out "simulated" --simulate-file "$rec" --simulate list
-expect 0 out "[1] ----->00010203" --simulate-file "$rec" read $rec1 --count 3
-expect 0 out "[3] ----->00070809" --simulate-file "$rec" --simulate-speed 4 read $rec1 --count 3
+expect 0 out "[1] ----->00010203" --simulate-file "$rec" --simulate-speed 20 read $rec1 --count 3
+expect 0 out "[3] ----->00070809" --simulate-file "$rec" --simulate-speed 20 read $rec1 --count 3
 expect 0 out "[1] ----->07aa" --simulate-file "$rec" read --vid 1234 --pid 9999 --count 1
-expect 0 out "[4] ----->00010203" --simulate-file "$rec" --simulate-loop --simulate-speed 8 read $rec1 --count 4
+expect 0 out "[4] ----->00010203" --simulate-file "$rec" --simulate-loop --simulate-speed 40 read $rec1 --count 4
 expect 1 err "the device refused the request" --simulate-file "$rec" get-feature 0 $rec1 --length 4
 expect 1 err "the device refused the request" --simulate-file "$rec" get-input 0 $rec1 --length 4
 expect 2 err "corvel: $bad:3: the length differs from the number of bytes" --simulate-file "$rec" --simulate-file "$bad" list
@@ -93,10 +93,10 @@ if [ "$(grep '^E:' "$again" | cut -d' ' -f3-)" != "$(printf '3 01 02 03\n3 04 05
   echo "FAIL: record of a played recording:"; cat "$again"; failures=$((failures + 1))
 fi
 span=$(grep '^E:' "$again" | awk 'NR == 1 { first = $2 } END { printf "%d", ($2 - first) * 1000000 }')
-if [ "$span" -lt 1000 ] || [ "$span" -gt 900000 ]; then
-  echo "FAIL: the first and last report $span us apart, recorded 2000 us"; failures=$((failures + 1))
+if [ "$span" -lt 200000 ] || [ "$span" -gt 1500000 ]; then
+  echo "FAIL: the first and last report $span us apart, recorded 400000 us"; failures=$((failures + 1))
 fi
-expect 0 out "[3] ----->00070809" --simulate-file "$again" read $rec1 --count 3
+expect 0 out "[3] ----->00070809" --simulate-file "$again" --simulate-speed 20 read $rec1 --count 3
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate
 expect 1 err "xvfb-run" 
