@@ -82,6 +82,7 @@ bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std
 }
 
 bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
+<<<<<<< HEAD
   (name == "--json" ? r.json : name == "--decode" ? r.decode : r.raw) = true;
   return true;
 }
@@ -92,6 +93,21 @@ bool ReadOutput(const std::string&, const std::string& value, CliRequest& r, std
     return false;
   }
   r.outputPath = value;
+=======
+  (name == "--json"  ? r.json
+   : name == "--raw" ? r.raw
+   : name == "--tap" ? r.tap
+                     : r.keepGoing) = true;
+  return true;
+}
+
+bool ReadJunit(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  if (value.empty()) {
+    *error = "--junit needs a file name";
+    return false;
+  }
+  r.junitPath = value;
+>>>>>>> main
   return true;
 }
 
@@ -113,9 +129,15 @@ const CliOption kOptFormat{"--format", "F", ReadFormat};
 const CliOption kOptLength{"--length", "N", ReadLength};
 const CliOption kOptJson{"--json", nullptr, ReadFlag};
 const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
+<<<<<<< HEAD
 const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
 const CliOption kOptOutput{"--output", "FILE", ReadOutput};
 const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
+=======
+const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
+const CliOption kOptTap{"--tap", nullptr, ReadFlag};
+const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
+>>>>>>> main
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {
@@ -129,6 +151,16 @@ bool ReadReportsArgument(const std::string& name, const std::string& value, CliR
     return true;
   }
   return ReadReportArgument(name, value, r, error);
+}
+
+bool ReadScriptArgument(const std::string&, const std::string& value, CliRequest& r,
+                        std::string* error) {
+  if (value.empty()) {
+    *error = "the script is missing (a file, or - for standard input)";
+    return false;
+  }
+  r.scriptPath = value;
+  return true;
 }
 
 bool ReadReportIdArgument(const std::string&, const std::string& value, CliRequest& r,
