@@ -82,8 +82,11 @@ bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std
 }
 
 bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
-<<<<<<< HEAD
-  (name == "--json" ? r.json : name == "--decode" ? r.decode : r.raw) = true;
+  (name == "--json"     ? r.json
+   : name == "--raw"    ? r.raw
+   : name == "--tap"    ? r.tap
+   : name == "--decode" ? r.decode
+                        : r.keepGoing) = true;
   return true;
 }
 
@@ -93,11 +96,6 @@ bool ReadOutput(const std::string&, const std::string& value, CliRequest& r, std
     return false;
   }
   r.outputPath = value;
-=======
-  (name == "--json"  ? r.json
-   : name == "--raw" ? r.raw
-   : name == "--tap" ? r.tap
-                     : r.keepGoing) = true;
   return true;
 }
 
@@ -107,7 +105,6 @@ bool ReadJunit(const std::string&, const std::string& value, CliRequest& r, std:
     return false;
   }
   r.junitPath = value;
->>>>>>> main
   return true;
 }
 
@@ -129,15 +126,12 @@ const CliOption kOptFormat{"--format", "F", ReadFormat};
 const CliOption kOptLength{"--length", "N", ReadLength};
 const CliOption kOptJson{"--json", nullptr, ReadFlag};
 const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
-<<<<<<< HEAD
-const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
-const CliOption kOptOutput{"--output", "FILE", ReadOutput};
-const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
-=======
 const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
 const CliOption kOptTap{"--tap", nullptr, ReadFlag};
 const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
->>>>>>> main
+const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
+const CliOption kOptOutput{"--output", "FILE", ReadOutput};
+const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {

@@ -8,19 +8,6 @@
 extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial;
 extern const CliOption* const kSelectionOptions[5];
 
-<<<<<<< HEAD
-extern const CliOption kOptRead;      // --read N: input reports after a send
-extern const CliOption kOptCount;     // --count N: input reports to read
-extern const CliOption kOptTimeout;   // --timeout MS
-extern const CliOption kOptInterval;  // --interval MS: between reports of send -
-extern const CliOption kOptFormat;    // --format dialog|plain|json
-extern const CliOption kOptLength;    // --length N: a get-report's bytes
-extern const CliOption kOptJson;      // --json
-extern const CliOption kOptRaw;       // --raw
-extern const CliOption kOptDecode;    // --decode: reports' fields as comments
-extern const CliOption kOptOutput;    // --output FILE
-extern const CliOption kOptDuration;  // --duration MS
-=======
 extern const CliOption kOptRead;       // --read N: input reports after a send
 extern const CliOption kOptCount;      // --count N: input reports to read
 extern const CliOption kOptTimeout;    // --timeout MS
@@ -32,7 +19,9 @@ extern const CliOption kOptRaw;        // --raw
 extern const CliOption kOptJunit;      // --junit FILE
 extern const CliOption kOptTap;        // --tap
 extern const CliOption kOptKeepGoing;  // --keep-going
->>>>>>> main
+extern const CliOption kOptDecode;     // --decode: reports' fields as comments
+extern const CliOption kOptOutput;     // --output FILE
+extern const CliOption kOptDuration;   // --duration MS
 
 // Plain arguments' readers.
 bool ReadReportArgument(const std::string& name, const std::string& value, CliRequest& r,

@@ -35,20 +35,15 @@ struct CliRequest {
   std::optional<unsigned> timeoutMs;   // send, read, run
   std::optional<unsigned> intervalMs;  // send -: between reports
   ReportFormat format = ReportFormat::kDialog;
-<<<<<<< HEAD
-  bool json = false;  // list, descriptor
-  bool raw = false;   // descriptor
-  // record: the file (standard output when empty), how long, with the
-  // reports' fields as comments.
-  std::string outputPath;
-  std::optional<unsigned> durationMs;
-  bool decode = false;
-=======
   bool json = false;                     // list, descriptor
   bool raw = false;                      // descriptor
   std::string scriptPath;                // run: the script, - for standard input
   std::optional<std::string> junitPath;  // run --junit FILE
   bool tap = false;                      // run --tap
   bool keepGoing = false;                // run --keep-going
->>>>>>> main
+  // record: the file (standard output when empty), how long, with the
+  // reports' fields as comments.
+  std::string outputPath;
+  std::optional<unsigned> durationMs;
+  bool decode = false;
 };
