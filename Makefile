@@ -41,6 +41,7 @@ bench: build
 	tools/kernel-bench.sh build
 	ninja -C build list_start_bench
 	build/bench/failure_bench
+	build/bench/record_bench
 	build/bench/periodic_send_bench
 
 fuzz:

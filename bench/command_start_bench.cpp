@@ -34,8 +34,8 @@ bool RunOnce(std::vector<char*>& argv, Sample* s) {
   int status = 0;
   rusage usage{};
   if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
-  s->wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                  .count();
+  s->wallMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   s->cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -65,7 +65,8 @@ std::string Joined(const std::vector<char*>& argv) {
 
 int main(int argc, char** argv) {
   if (argc < 7 || std::strcmp(argv[4], "--") != 0) {
-    std::fprintf(stderr, "usage: command_start_bench NAME GOAL REPS -- COMMAND... -- YARDSTICK...\n");
+    std::fprintf(stderr,
+                 "usage: command_start_bench NAME GOAL REPS -- COMMAND... -- YARDSTICK...\n");
     return 2;
   }
   const char* name = argv[1];

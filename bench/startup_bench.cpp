@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
   std::printf("  %-38s CPU %6.1f ms   wall %6.1f ms\n", "corvel program, dialog as a module",
               Median(cpu[2]), Median(wall[2]));
   std::printf("  the module's cost: CPU %+.1f%%, wall %+.1f%% of the linked dialog (goal <= 2%%)\n",
-              100 * (Median(cpu[2]) / Median(cpu[0]) - 1), 100 * (Median(wall[2]) / Median(wall[0]) - 1));
+              100 * (Median(cpu[2]) / Median(cpu[0]) - 1),
+              100 * (Median(wall[2]) / Median(wall[0]) - 1));
   return 0;
 }
