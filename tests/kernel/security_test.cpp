@@ -186,34 +186,39 @@ TEST_F(UdevRuleTest, DefaultRuleOpensTheVendorDefinedDeviceAndNoInputOrSecurityK
 // consumer keys or a keyboard inside its own vendor collection, and the last
 // not even when the input-device line is gone.
 TEST_F(UdevRuleTest, VendorChannelsOfKeyboardsAndReceiversStayClosed) {
-  Gadgets gadgets;
-  auto receiver = MakeGadget("receiver", 0x5776, 8, kKeyboard);
-  receiver.moreInterfaces = {{3, kgadget::ParseHex(kMouse), 1, 2},
-                             {8, kgadget::ParseHex(kVendor), 0, 0}};
-  const std::vector<std::string> nodes = gadgets.AddComposite(receiver);
-  ASSERT_EQ(nodes.size(), 3u);
   struct Row {
     const char* kind;
     std::string hidraw;
     bool granted;
-  } rows[] = {
-      {"receiver's keyboard", nodes[0], false},
-      {"receiver's mouse", nodes[1], false},
-      {"receiver's vendor channel", nodes[2], false},
-      {"consumer keys in a vendor collection",
-       gadgets.Add(MakeGadget("consumer", 0x5777, 8, kConsumerInVendor)), false},
-      {"keyboard in a vendor collection",
-       gadgets.Add(MakeGadget("nestedkbd", 0x5778, 8, kKeyboardInVendor)), false},
-      {"vendor-only board", gadgets.Add(MakeGadget("board", 0x5779, 8, kVendor)), true},
   };
-  for (bool inputLine : {true, false}) {
-    InstallDefaultRule(CORVEL_VENDOR_HID, inputLine);
-    for (const Row& r : rows) {
-      SCOPED_TRACE(std::string(r.kind) + " " + r.hidraw + (inputLine ? "" : ", no input line"));
-      EXPECT_EQ(TaggedUaccess(r.hidraw), r.granted);
+  const auto check = [](const std::vector<Row>& rows) {
+    for (bool inputLine : {true, false}) {
+      InstallDefaultRule(CORVEL_VENDOR_HID, inputLine);
+      for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.hidraw + (inputLine ? "" : ", no input line"));
+        EXPECT_EQ(TaggedUaccess(r.hidraw), r.granted);
+      }
     }
+    InstallDefaultRule(CORVEL_VENDOR_HID);
+  };
+  // The gadget driver has four HID functions at most: the receiver first.
+  {
+    Gadgets gadgets;
+    auto receiver = MakeGadget("receiver", 0x5776, 8, kKeyboard);
+    receiver.moreInterfaces = {{3, kgadget::ParseHex(kMouse), 1, 2},
+                               {8, kgadget::ParseHex(kVendor), 0, 0}};
+    const std::vector<std::string> nodes = gadgets.AddComposite(receiver);
+    ASSERT_EQ(nodes.size(), 3u);
+    check({{"receiver's keyboard", nodes[0], false},
+           {"receiver's mouse", nodes[1], false},
+           {"receiver's vendor channel", nodes[2], false}});
   }
-  InstallDefaultRule(CORVEL_VENDOR_HID);
+  Gadgets gadgets;
+  check({{"consumer keys in a vendor collection",
+          gadgets.Add(MakeGadget("consumer", 0x5777, 8, kConsumerInVendor)), false},
+         {"keyboard in a vendor collection",
+          gadgets.Add(MakeGadget("nestedkbd", 0x5778, 8, kKeyboardInVendor)), false},
+         {"vendor-only board", gadgets.Add(MakeGadget("board", 0x5779, 8, kVendor)), true}});
 }
 
 // The documented step for a device under development with a standard
