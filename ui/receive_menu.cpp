@@ -35,6 +35,10 @@ std::string FileTextOf(const CString& shown) {
 }  // namespace
 
 void CCorvelDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
+  if (pWnd != nullptr && pWnd->m_hWnd == GetDlgItem(IDC_SEND_TEXT)->m_hWnd) {
+    ShowSendMenu(point);
+    return;
+  }
   if (pWnd == nullptr || pWnd->m_hWnd != m_editReceive.m_hWnd) {
     CDialog::OnContextMenu(pWnd, point);
     return;
@@ -75,6 +79,7 @@ void CCorvelDlg::OnReceiveSave() {
   // Taken now: lines arriving while the file dialog is open are not in it.
   CString strShown;
   m_editReceive.GetWindowText(strShown);
+  const unsigned long long nLinesTaken = m_nReportLinesShown;
 
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -103,5 +108,6 @@ void CCorvelDlg::OnReceiveSave() {
                u"。接收区的内容都还在。");
     return;
   }
+  m_nReportLinesSaved = nLinesTaken;
   if (pApp) pApp->WriteProfileString(kProfileReceive, kProfileSaveFolder, dlg.GetFolderPath());
 }

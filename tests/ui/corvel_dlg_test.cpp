@@ -136,12 +136,16 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
         QMenu* menu = ShownSystemMenu(d.m_hWnd);
         ASSERT_NE(menu, nullptr);
         const auto actions = menu->actions();
-        // Close, the device picker's entry, then still the separator and About last.
-        ASSERT_EQ(actions.size(), 4);
-        EXPECT_EQ(actions[1]->text(), QString::fromUtf16(u"选择设备(&D)...\tF4"));
-        EXPECT_TRUE(actions[2]->isSeparator());
-        EXPECT_EQ(actions[3]->text(), QString::fromUtf16(u"关于 Corvel(&A)..."));
-        EXPECT_EQ(QKeySequence::mnemonic(actions[3]->text()), QKeySequence(Qt::ALT | Qt::Key_A));
+        // Close, the device picker's entry, the bench loop's group, then
+        // still the separator and About last.
+        QStringList texts;
+        for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
+        EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"关闭(&C)\tAlt+F4"),
+                                      QString::fromUtf16(u"选择设备(&D)...\tF4"), "-",
+                                      QString::fromUtf16(u"定时发送(&M)..."), "-",
+                                      QString::fromUtf16(u"关于 Corvel(&A)...")}));
+        EXPECT_EQ(QKeySequence::mnemonic(actions.back()->text()),
+                  QKeySequence(Qt::ALT | Qt::Key_A));
         QTest::keyClick(menu, Qt::Key_A);  // chosen through its mnemonic
         ASSERT_TRUE(ProcessEventsUntil([&] { return !aboutCaption.isEmpty(); }));
         EXPECT_TRUE(d.IsWindowVisible());  // the main dialog goes on
@@ -173,7 +177,8 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
 }
 
 // How the dialog ends; the "退出" button and the close box pass through
-// OnClose, Enter and Esc do not.
+// OnClose, Enter and Esc do not. Enter in the send field is 发送数据's,
+// which is off while closed: the dialog stays (IDABORT: ended by the test).
 struct EndRow {
   const char* what;
   int focusId;  // 0: no key, use `action`
@@ -182,7 +187,7 @@ struct EndRow {
   int closeCalls;
 };
 const EndRow kEndRows[] = {
-    {"Enter in the send field", IDC_SEND_TEXT, Qt::Key_Return, IDOK, 0},
+    {"Enter in the send field", IDC_SEND_TEXT, Qt::Key_Return, IDABORT, 0},
     {"Enter in an identifier field", IDC_VENDOR_ID, Qt::Key_Return, IDOK, 0},
     {"Enter on a check box", IDC_HEX_SEND, Qt::Key_Return, IDOK, 0},
     {"Esc in the send field", IDC_SEND_TEXT, Qt::Key_Escape, IDCANCEL, 0},
@@ -197,7 +202,7 @@ TEST_F(CorvelDlgTest, EndingTheDialog) {
       QWidget* w = Control(d, row.focusId);
       w->setFocus();
       QTest::keyClick(w, row.key);
-      ProcessEventsUntil([&] { return !d.IsWindowVisible(); }, 2000);
+      if (row.result != IDABORT) ProcessEventsUntil([&] { return !d.IsWindowVisible(); }, 2000);
     });
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(dlg.m_nCloseCalls, row.closeCalls);
