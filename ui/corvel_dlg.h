@@ -13,6 +13,7 @@
 #include "platform/ui/dbt.h"
 #include "res/resource.h"
 #include "ui/periodic_send.h"
+#include "ui/report_field_view.h"
 #include "ui/send_pacer.h"
 
 // The receive area keeps this many report lines, and at most this many
@@ -50,6 +51,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Whether new receive lines carry the time they were received; kept in
   // the user's settings (off at first).
   BOOL m_bShowTimestamps;
+  // Whether each new receive line is followed by its decoded fields; kept
+  // in the user's settings (off at first).
+  BOOL m_bShowFields = FALSE;
 
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
@@ -81,11 +85,15 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
   afx_msg void OnPickDevice();
+  // The report windows of the system menu (report_windows.cpp).
+  afx_msg void OnReportDescriptor();
+  afx_msg void OnFeatureReport();
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnReceiveCopy();
   afx_msg void OnReceiveSelectAll();
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
+  afx_msg void OnReceiveFields();
   afx_msg void OnPeriodicSend();
   afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSendCut();
@@ -101,6 +109,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
   ReceivedBatch m_recvBatch;
+  // The open device's report layout (StartConnection).
+  ReportFieldView m_reportView;
 
   DECLARE_MESSAGE_MAP()
 
@@ -195,6 +205,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
 // The settings the dialog keeps: section and entries.
 inline constexpr const WCHAR* kProfileReceive = u"Receive";
 inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
+inline constexpr const WCHAR* kProfileFields = u"ShowFields";
 inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";
 inline constexpr const WCHAR* kProfileSend = u"Send";
 inline constexpr const WCHAR* kProfilePeriodicInterval = u"PeriodicIntervalMs";
