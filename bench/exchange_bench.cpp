@@ -13,6 +13,7 @@
 //   exchange_bench [seconds per rate, default 10]
 //   exchange_bench --brief      every part for a moment (make test)
 //   exchange_bench --ticks | --long [BYTES]   that part alone (for a profiler)
+//   exchange_bench --duration SECONDS ...  (the long-run mode, exchange_long_run.h)
 #include <sys/resource.h>
 
 #include <QAbstractScrollArea>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "bench/display_yardstick.h"
+#include "bench/exchange_long_run.h"
 #include "bench/painted_lines.h"
 #include "bench/thread_cpu.h"
 #include "bench/ui_heartbeat.h"
@@ -409,6 +411,7 @@ void Rates(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, long uiT
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--duration") == 0) return RunExchangeLongRun(argc, argv);
   const char* arg = argc > 1 ? argv[1] : "";
   const bool brief = std::strcmp(arg, "--brief") == 0;
   const bool ticksOnly = std::strcmp(arg, "--ticks") == 0;
