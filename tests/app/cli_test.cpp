@@ -313,9 +313,55 @@ TEST_F(CliTest, FeatureReportsAndInputGetReport) {
   EXPECT_EQ(o.err,
             "corvel: get-feature 3: the device refused the request (has it such a report?)\n");
   o = RunCli(With({"set-feature", "0311"}));
-  EXPECT_EQ(o.rc, kExitDeviceIo);
+  EXPECT_EQ(o.rc, kExitUsage);
   EXPECT_EQ(o.err,
-            "corvel: set-feature 3: the device refused the request (has it such a report?)\n");
+            "corvel: set-feature 3: the device has no report IDs: the first byte must be 00\n");
+}
+
+// Checked against the descriptor before anything is sent: once the 9th data
+// byte of an 8-byte report was dropped without a word, exit 0.
+TEST_F(CliTest, ReportsTheDescriptorDoesNotDeclareAreRefusedUnsent) {
+  const struct {
+    const char* what;
+    SimDeviceConfig config;
+    std::vector<std::string> args;
+    const char* err;
+    std::size_t sent = 0;  // the lines of send - before the refused one
+  } rows[] = {
+      {"one byte too long", EchoConfig(), With({"send", "00112233445566778899"}),
+       "corvel: send: report too long: 9 bytes after the report ID, the device declares 8 for "
+       "output report 0\n"},
+      {"a report ID on a device without them", EchoConfig(), With({"send", "0111"}),
+       "corvel: send: the device has no report IDs: the first byte must be 00\n"},
+      {"an undeclared report ID",
+       {.numbered = true, .reportId = 2},
+       With({"send", "0311"}),
+       "corvel: send: the device declares no output report with ID 3\n"},
+      {"a feature report too long", EchoConfig(), With({"set-feature", "00112233445566778899"}),
+       "corvel: set-feature 0: report too long: 9 bytes after the report ID, the device declares "
+       "8 for feature report 0\n"},
+      {"the third line of send -", EchoConfig(), With({"send", "-"}),
+       "corvel: line 3: send: report too long: 9 bytes after the report ID, the device "
+       "declares 8 for output report 0\n",
+       2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto dev = SimDevice::Add(r.config);
+    const Outcome o = RunCli(r.args, "0011\n0022\n00112233445566778899\n");
+    EXPECT_EQ(o.rc, kExitUsage);
+    EXPECT_EQ(o.err, r.err);
+    EXPECT_EQ(dev->WrittenReports().size(), r.sent);
+    EXPECT_TRUE(dev->FeatureReport().empty() || dev->FeatureReport()[1] == 0);
+    corvel::hid::sim::RemoveAllSimDevices();
+  }
+  // As long as declared, or shorter, goes as it is.
+  auto dev = SimDevice::Add(EchoConfig());
+  EXPECT_EQ(RunCli(With({"send", "0011223344556677"})).rc, kExitDone);
+  EXPECT_EQ(RunCli(With({"send", "001122"})).rc, kExitDone);
+  EXPECT_EQ(dev->WrittenReports(),
+            (std::vector<std::vector<BYTE>>{{0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77},
+                                            {0, 0x11, 0x22}}));
 }
 
 TEST_F(CliTest, DescriptorInEachForm) {
