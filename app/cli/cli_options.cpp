@@ -81,6 +81,17 @@ bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std
   return true;
 }
 
+bool ReadRecordedDevice(const std::string& name, const std::string& value, CliRequest& r,
+                        std::string* error) {
+  unsigned long n = 0;
+  if (!ParseNumber(value, 65535, &n)) {
+    *error = name + " '" + value + "' is not a device number of the recording (D: N)";
+    return false;
+  }
+  r.recordedDevice = static_cast<unsigned>(n);
+  return true;
+}
+
 bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
   (name == "--json"     ? r.json
    : name == "--raw"    ? r.raw
@@ -132,6 +143,7 @@ const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
 const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
 const CliOption kOptOutput{"--output", "FILE", ReadOutput};
 const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
+const CliOption kOptDevice{"--device", "N", ReadRecordedDevice};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {
@@ -154,6 +166,16 @@ bool ReadScriptArgument(const std::string&, const std::string& value, CliRequest
     return false;
   }
   r.scriptPath = value;
+  return true;
+}
+
+bool ReadDescriptorFileArgument(const std::string&, const std::string& value, CliRequest& r,
+                                std::string* error) {
+  if (value.empty()) {
+    *error = "FILE is empty (a descriptor file, or - for standard input)";
+    return false;
+  }
+  r.descriptorPath = value;
   return true;
 }
 

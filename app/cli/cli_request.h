@@ -46,4 +46,8 @@ struct CliRequest {
   std::string outputPath;
   std::optional<unsigned> durationMs;
   bool decode = false;
+  // descriptor FILE: a descriptor file instead of a device (- for standard
+  // input), and which device of a recording with several.
+  std::string descriptorPath;
+  std::optional<unsigned> recordedDevice;
 };
