@@ -87,7 +87,9 @@ std::string FormatDeviceListJson(const std::vector<corvel::hid::HidInterfaceInfo
            ", \"version\": " + Hex4OrNull(i.identityKnown, i.versionNumber) +
            ", \"bus\": " + JsonString(i.bus) + ", \"open\": " + JsonString(DescribeOpenCheck(i)) +
            ", \"product\": " + JsonString(i.productName) +
-           ", \"serial\": " + JsonString(i.serialNumber) + "}";
+           ", \"serial\": " + JsonString(i.serialNumber) +
+           ", \"usage_page\": " + Hex4OrNull(i.usageKnown, i.usagePage) +
+           ", \"usage\": " + Hex4OrNull(i.usageKnown, i.usage) + "}";
   }
   return out + (interfaces.empty() ? "]\n" : "\n]\n");
 }

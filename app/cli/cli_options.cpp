@@ -12,9 +12,11 @@ bool ReadIdentifier(const std::string& name, const std::string& value, CliReques
     *error = name + " '" + value + "' is not four hex digits (as 0483)";
     return false;
   }
-  (name == "--vid"   ? r.device.vendorId
-   : name == "--pid" ? r.device.productId
-                     : r.device.versionNumber) = id;
+  (name == "--vid"          ? r.device.vendorId
+   : name == "--pid"        ? r.device.productId
+   : name == "--usage-page" ? r.device.usagePage
+   : name == "--usage"      ? r.device.usage
+                            : r.device.versionNumber) = id;
   return true;
 }
 
@@ -126,8 +128,10 @@ const CliOption kOptPid{"--pid", "HHHH", ReadIdentifier};
 const CliOption kOptVer{"--ver", "HHHH", ReadIdentifier};
 const CliOption kOptPath{"--path", "NODE", ReadPath};
 const CliOption kOptSerial{"--serial", "S", ReadSerial};
-const CliOption* const kSelectionOptions[5] = {&kOptVid, &kOptPid, &kOptVer, &kOptPath,
-                                               &kOptSerial};
+const CliOption kOptUsagePage{"--usage-page", "HHHH", ReadIdentifier};
+const CliOption kOptUsage{"--usage", "HHHH", ReadIdentifier};
+const CliOption* const kSelectionOptions[7] = {&kOptVid,    &kOptPid,       &kOptVer,  &kOptPath,
+                                               &kOptSerial, &kOptUsagePage, &kOptUsage};
 
 const CliOption kOptRead{"--read", "N", ReadCount};
 const CliOption kOptCount{"--count", "N", ReadCount};

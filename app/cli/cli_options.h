@@ -5,8 +5,8 @@
 #include "app/cli/cli_table.h"
 
 // Device selection, taken by every row that opens a device.
-extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial;
-extern const CliOption* const kSelectionOptions[5];
+extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial, kOptUsagePage, kOptUsage;
+extern const CliOption* const kSelectionOptions[7];
 
 extern const CliOption kOptRead;       // --read N: input reports after a send
 extern const CliOption kOptCount;      // --count N: input reports to read

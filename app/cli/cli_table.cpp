@@ -15,7 +15,8 @@ bool RawOrJson(const CliRequest& r, std::string* error) {
 // A descriptor from a file or from a device, never both.
 bool DescriptorSource(const CliRequest& r, std::string* error) {
   if (!RawOrJson(r, error)) return false;
-  const bool selection = r.device.vendorId || !r.device.path.empty() || r.device.serialNumber;
+  const bool selection =
+      r.device.vendorId || !r.device.path.empty() || r.device.serialNumber || r.device.usagePage;
   if (!r.descriptorPath.empty() && selection) {
     *error = "FILE and a device selection exclude each other";
   } else if (r.descriptorPath.empty() && !selection) {
@@ -43,7 +44,8 @@ const std::vector<CliCommand> kCommands = {
                 "user may open it, product name (the same as corvel --list).\n"
                 "  --json   one JSON array, an object per interface: path, vendor_id,\n"
                 "           product_id, version (four hex digits, or null when unknown),\n"
-                "           bus, open, product, serial\n",
+                "           bus, open, product, serial, usage_page and usage of the top\n"
+                "           collection (four hex digits, or null when unknown)\n",
         .options = {&kOptJson},
         .device = CliDevice::kNone,
         .run = RunList,

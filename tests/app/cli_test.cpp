@@ -441,7 +441,8 @@ TEST_F(CliTest, ListAsJsonEscapesWhatDevicesSay) {
   auto named = SimDevice::Add(
       {.productName = "quote\" back\\ tab\t nl\n esc\x1b del\x7f bad\xff ok\xe4\xb8\xad",
        .serialNumber = "S1"});
-  auto refused = SimDevice::Add({.refuseProbeOpen = true});
+  // A keyboard's top collection, told apart from the vendor interface by its usage.
+  auto refused = SimDevice::Add({.refuseProbeOpen = true, .usagePage = 0x0001, .usage = 0x0006});
   const Outcome o = RunCli({"list", "--json"});
   EXPECT_EQ(o.rc, kExitDone);
   EXPECT_EQ(
@@ -452,12 +453,14 @@ TEST_F(CliTest, ListAsJsonEscapesWhatDevicesSay) {
           "\", \"vendor_id\": \"0483\", "
           "\"product_id\": \"5750\", \"version\": \"0200\", \"bus\": \"simulated\", \"open\": "
           "\"ok\", \"product\": \"quote\\\" back\\\\ tab\\t nl\\n esc\\u001b del\\u007f "
-          "bad\\ufffd ok\xe4\xb8\xad\", \"serial\": \"S1\"},\n"
+          "bad\\ufffd ok\xe4\xb8\xad\", \"serial\": \"S1\", \"usage_page\": \"FF00\", "
+          "\"usage\": \"0001\"},\n"
           "  {\"path\": \"" +
           JsonPathOf(*refused) +
           "\", \"vendor_id\": \"0483\", "
           "\"product_id\": \"5750\", \"version\": \"0200\", \"bus\": \"simulated\", \"open\": "
-          "\"permission denied\", \"product\": \"simulated HID device\", \"serial\": \"\"}\n"
+          "\"permission denied\", \"product\": \"simulated HID device\", \"serial\": \"\", "
+          "\"usage_page\": \"0001\", \"usage\": \"0006\"}\n"
           "]\n");
   corvel::hid::sim::RemoveAllSimDevices();
   EXPECT_EQ(RunCli({"list", "--json"}).out, "[]\n");
@@ -621,4 +624,34 @@ TEST_F(CliTest, ReadDecodesEachReportByItsFields) {
             std::string::npos)
       << json.out;
   EXPECT_EQ(plain.out, "0001fd0c81\n");
+}
+
+// A composite device: a keyboard and a vendor interface with the same
+// identifiers, told apart by their top collection's usage.
+TEST_F(CliTest, UsagePageAndUsageSelectOneInterfaceOfAComposite) {
+  auto vendor = SimDevice::Add({});
+  auto keyboard = SimDevice::Add({.usagePage = 0x0001, .usage = 0x0006});
+  const struct {
+    std::vector<std::string> selection;
+    const SimDevice* device;  // nullptr: refused
+    int rc;
+  } rows[] = {
+      {{"--usage-page", "0001", "--usage", "0006"}, keyboard.get(), kExitDone},
+      {{"--usage-page", "0001"}, keyboard.get(), kExitDone},
+      {{"--usage-page", "FF00"}, vendor.get(), kExitDone},
+      {{"--usage-page", "0001", "--usage", "0002"}, nullptr, kExitNoDevice},
+      {{"--usage", "0006"}, nullptr, kExitUsage},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.selection[0] << " " << r.selection[1]);
+    const std::size_t beforeVendor = vendor->WrittenReports().size();
+    const std::size_t beforeKeyboard = keyboard->WrittenReports().size();
+    std::vector<std::string> more = kEcho;
+    more.insert(more.end(), r.selection.begin(), r.selection.end());
+    const Outcome o = RunCli(With({"send", "0042"}, more));
+    EXPECT_EQ(o.rc, r.rc) << o.err;
+    EXPECT_EQ(vendor->WrittenReports().size() - beforeVendor, r.device == vendor.get() ? 1u : 0u);
+    EXPECT_EQ(keyboard->WrittenReports().size() - beforeKeyboard,
+              r.device == keyboard.get() ? 1u : 0u);
+  }
 }
