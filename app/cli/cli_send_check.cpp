@@ -1,8 +1,8 @@
 #include "app/cli/cli_send_check.h"
 
 #include "app/cli/cli_exit.h"
-#include "device/send_check.h"
 #include "platform/hid/hid_descriptor.h"
+#include "platform/hid/hidparse/report_check.h"
 
 int RefuseUndeclaredReport(HANDLE h, corvel::hidparse::ReportKind kind,
                            const std::vector<BYTE>& report, const std::string& what,
@@ -10,22 +10,22 @@ int RefuseUndeclaredReport(HANDLE h, corvel::hidparse::ReportKind kind,
   std::vector<BYTE> descriptor;
   if (report.empty() || !corvel::hid::GetReportDescriptor(h, &descriptor)) return kExitDone;
   const auto layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
-  const SendCheck check = CheckReportToSend(layout, kind, report.data(), report.size());
+  const auto check = corvel::hidparse::CheckReport(layout, kind, report.data(), report.size());
   const std::string kindName = corvel::hidparse::ReportKindName(kind);
-  switch (check.code) {
-    case SendCheckCode::kFits:
-    case SendCheckCode::kUnchecked:
+  switch (check.fit) {
+    case corvel::hidparse::ReportFit::kFits:
+    case corvel::hidparse::ReportFit::kNothingDeclared:
       return kExitDone;
-    case SendCheckCode::kTooLong:
+    case corvel::hidparse::ReportFit::kTooLong:
       err << "corvel: " << what << ": report too long: " << check.dataBytes
           << " bytes after the report ID, the device declares " << check.declaredBytes << " for "
           << kindName << " report " << int(check.reportId) << "\n";
       break;
-    case SendCheckCode::kUndeclaredReportId:
+    case corvel::hidparse::ReportFit::kUndeclaredId:
       err << "corvel: " << what << ": the device declares no " << kindName << " report with ID "
           << int(check.reportId) << "\n";
       break;
-    case SendCheckCode::kNotZeroFirst:
+    case corvel::hidparse::ReportFit::kIdOnUnnumbered:
       err << "corvel: " << what << ": the device has no report IDs: the first byte must be 00\n";
       break;
   }

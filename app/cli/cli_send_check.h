@@ -1,4 +1,4 @@
-// The command line's side of the send check (device/send_check.h): a report
+// The command line's side of the send check (platform/hid/hidparse/report_check.h): a report
 // the device's descriptor declares shorter, or not at all, is refused with one
 // line and exit 2 before anything is sent.
 #pragma once
