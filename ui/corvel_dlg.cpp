@@ -55,6 +55,8 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_COMMAND(ID_RECEIVE_TIMESTAMPS, &CCorvelDlg::OnReceiveTimestamps)
   ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
   ON_COMMAND(ID_SEND_PERIODIC, &CCorvelDlg::OnPeriodicSend)
+  ON_COMMAND(ID_RECEIVE_SHOW_SENT, &CCorvelDlg::OnReceiveShowSent)
+  ON_COMMAND(ID_SEND_REMEMBER_HISTORY, &CCorvelDlg::OnSendRememberHistory)
   ON_MESSAGE(WM_PERIODIC_TICK, &CCorvelDlg::OnPeriodicTick)
   ON_COMMAND(ID_SEND_CUT, &CCorvelDlg::OnSendCut)
   ON_COMMAND(ID_SEND_COPY, &CCorvelDlg::OnSendCopy)
@@ -100,6 +102,9 @@ BOOL CCorvelDlg::OnInitDialog() {
   // The receive area's remembered choice.
   if (CWinApp* pApp = AfxGetApp())
     m_bShowTimestamps = pApp->GetProfileInt(kProfileReceive, kProfileTimestamps, 0) != 0;
+  if (CWinApp* pApp = AfxGetApp())
+    m_bShowSent = pApp->GetProfileInt(kProfileReceive, kProfileShowSent, 0) != 0;
+  LoadHistory();
 
   // 6. The framework puts the focus on the first control.
   return TRUE;

@@ -13,6 +13,7 @@
 #include "platform/ui/dbt.h"
 #include "res/resource.h"
 #include "ui/periodic_send.h"
+#include "ui/send_history.h"
 #include "ui/send_pacer.h"
 
 // The receive area keeps this many report lines; older ones leave first.
@@ -47,6 +48,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Whether new receive lines carry the time they were received; kept in
   // the user's settings (off at first).
   BOOL m_bShowTimestamps;
+  // Whether each report sent is shown as a line "<-----…" among the
+  // received ones; kept in the user's settings (off at first).
+  BOOL m_bShowSent = FALSE;
 
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
@@ -61,6 +65,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // once unsaved report lines are confirmed lost (end_keys.cpp).
   void OnOK() override;
   void OnCancel() override;
+  // Up and Down in the send field step through the send history.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The send field's menu's history entries (send_history.cpp).
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();
@@ -83,6 +91,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveSelectAll();
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
+  afx_msg void OnReceiveShowSent();
+  afx_msg void OnSendRememberHistory();
   afx_msg void OnPeriodicSend();
   afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSendCut();
@@ -152,6 +162,16 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Ends a running periodic send with its line ("[定时发送已停止: reason]";
   // an empty reason: its count is reached, "[定时发送已完成: …]").
   void StopPeriodicSend(const CString& strReason);
+  // The send history: one step older or newer into the send field.
+  void StepHistory(bool bOlder);
+  void ShowHistoryEntry(const SendHistoryEntry& entry);
+  // A text whose report went to the device joins the history.
+  void RememberSent(const CString& text, BOOL bHex);
+  void LoadHistory();
+  void SaveHistory();
+  // The line of a report sent, when "显示发送数据" is on.
+  void ShowSentReport(const std::vector<BYTE>& report);
+
   // The system menu's group of the bench loop, behind the device picker's.
   void AppendBenchLoopMenu(CMenu& sysMenu);
   // The send field's context menu: edit commands, periodic send, history.
@@ -182,6 +202,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   corvel::hid::HidInterfaceInfo m_openInterface;
   BOOL m_bTwinTold = FALSE;
 
+  CSendHistory m_history;
+  BOOL m_bRememberHistory = FALSE;
+
   PeriodicSendState m_periodic;
   CSendPacer m_pacer;
 
@@ -193,9 +216,14 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
 inline constexpr const WCHAR* kProfileReceive = u"Receive";
 inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
 inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";
+inline constexpr const WCHAR* kProfileShowSent = u"ShowSent";
 inline constexpr const WCHAR* kProfileSend = u"Send";
+// The send field's menu lists this many of the newest texts sent.
+inline constexpr int kHistoryMenuEntries = 10;
 inline constexpr const WCHAR* kProfilePeriodicInterval = u"PeriodicIntervalMs";
 inline constexpr const WCHAR* kProfilePeriodicCount = u"PeriodicCount";
 
 // A write's error in the user's words ("设备已断开", "错误代码 50").
 CString DescribeWriteError(DWORD dwError);
+// Its line in the receive area: "[发送失败: …]".
+CString WriteFailureLine(DWORD dwError);

@@ -121,6 +121,8 @@ void CCorvelDlg::AddReceiveNotice(const CString& strNotice) {
   AppendToReceiveArea(strNotice + u"\r\n");
 }
 
-void CCorvelDlg::TellWriteFailure(DWORD dwError) {
-  AddReceiveNotice(u"[发送失败: " + DescribeWriteError(dwError) + u"]");
+CString WriteFailureLine(DWORD dwError) {
+  return u"[发送失败: " + DescribeWriteError(dwError) + u"]";
 }
+
+void CCorvelDlg::TellWriteFailure(DWORD dwError) { AddReceiveNotice(WriteFailureLine(dwError)); }

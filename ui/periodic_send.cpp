@@ -61,6 +61,7 @@ void CCorvelDlg::OnPeriodicSend() {
     pApp->WriteProfileInt(kProfileSend, kProfilePeriodicCount, static_cast<int>(dlg.m_nCount));
   }
 
+  RememberSent(m_strSendText, m_bHexSend == 1);
   PeriodicSendState& p = m_periodic;
   p.report = std::move(report);
   p.nIntervalMs = dlg.m_nIntervalMs;

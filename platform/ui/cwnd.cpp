@@ -150,6 +150,8 @@ void CWnd::ScreenToClient(LPPOINT lpPoint) const {
   }
 }
 
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
 CWnd* CWnd::GetFocus() {
   // While no window of the program is active (another program's is, or
   // none on an offscreen screen), the focus is the one the active window

@@ -95,6 +95,10 @@ class CWnd : public CCmdTarget {
 
   // The object the framework dispatches this window's messages to.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // A dialog's look at a key (WM_KEYDOWN, hwnd the control) before the
+  // control and the dialog's own keys get it; TRUE: taken, nothing else
+  // sees it. FALSE here.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
 
  protected:
   // The handling a message gets when no map row takes it.

@@ -83,12 +83,17 @@ TEST_F(ReceiveMenuTest, RightClickMenuKeyAndShiftF10OpenTheSameMenuOtherFieldsKe
   Run([&](CCorvelDlg& dlg) {
     QMenu* menu = RightClickReceive(dlg);
     ASSERT_NE(menu, nullptr);
-    const QStringList entries{
-        QString::fromUtf16(u"复制(&C)"),          QString::fromUtf16(u"全选(&A)"),       "-",
-        QString::fromUtf16(u"保存接收区(&S)..."), QString::fromUtf16(u"显示时间戳(&T)"), "-",
-        QString::fromUtf16(u"清空接收区")};
+    const QStringList entries{QString::fromUtf16(u"复制(&C)"),
+                              QString::fromUtf16(u"全选(&A)"),
+                              "-",
+                              QString::fromUtf16(u"保存接收区(&S)..."),
+                              QString::fromUtf16(u"显示时间戳(&T)"),
+                              QString::fromUtf16(u"显示发送数据(&O)"),
+                              "-",
+                              QString::fromUtf16(u"清空接收区")};
     EXPECT_EQ(Texts(menu), entries);
     EXPECT_FALSE(menu->actions()[4]->isChecked());  // off by default
+    EXPECT_FALSE(menu->actions()[5]->isChecked());
     EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing selected to copy
     menu->close();
     for (auto [key, mods] :
