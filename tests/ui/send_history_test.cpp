@@ -187,27 +187,29 @@ TEST_F(SendHistoryTest, SentLinesShowTheBytesAsWritten) {
     ASSERT_TRUE(WaitForLines(dlg, 1));
     EXPECT_EQ(ReceiveLines(dlg), QStringList{"[1] ----->001100000000000000"});  // off: none
     dlg.SendMessage(WM_COMMAND, ID_RECEIVE_SHOW_SENT, 0);
+    device->EmitInputReport({0x55});  // not shown yet: stays before the send
     Send(dlg, "0022", true);
-    ASSERT_TRUE(WaitForLines(dlg, 3));
+    ASSERT_TRUE(WaitForLines(dlg, 4));
     Control<QCheckBox>(dlg, IDC_HEX_RECEIVE)->setChecked(false);
     Send(dlg, "A\tB", false);
-    ASSERT_TRUE(WaitForLines(dlg, 5));
+    ASSERT_TRUE(WaitForLines(dlg, 6));
     device->SetWriteError(ERROR_BROKEN_PIPE);
     Send(dlg, "0033", true);
     dlg.SendMessage(WM_COMMAND, ID_RECEIVE_TIMESTAMPS, 0);
     device->SetWriteError(0);
     Control<QCheckBox>(dlg, IDC_HEX_RECEIVE)->setChecked(true);
     Send(dlg, "0044", true);
-    ASSERT_TRUE(WaitForLines(dlg, 9));
-    const QStringList lines = ReceiveLines(dlg);
+    ASSERT_TRUE(WaitForLines(dlg, 10));
+    QStringList lines = ReceiveLines(dlg);
+    EXPECT_EQ(lines.takeAt(1), "[2] ----->0055");
     EXPECT_EQ(lines.mid(0, 7),
               (QStringList{"[1] ----->001100000000000000", "<-----0022",
-                           "[2] ----->002200000000000000", "<-----A.B", "[3] ----->.A.B.....",
+                           "[3] ----->002200000000000000", "<-----A.B", "[4] ----->.A.B.....",
                            "<-----.3", "[发送失败: 设备拒绝了这个报告（端点停止）]"}));
     EXPECT_TRUE(
         QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} <-----0044$").match(lines[7]).hasMatch())
         << lines[7].toStdString();
-    EXPECT_TRUE(lines[8].startsWith("[4] ")) << lines[8].toStdString();
+    EXPECT_TRUE(lines[8].startsWith("[5] ")) << lines[8].toStdString();
     Click(dlg, IDC_CLOSE_DEVICE);
   });
   EXPECT_TRUE(ProfileText().contains("ShowSent=1"));  // remembered
