@@ -101,6 +101,7 @@ void CCorvelDlg::StartConnection() {
   EnableConnectionControls(TRUE);
 
   c.bDeviceOpen = 1;
+  ResetStatusFigures();
   // Told apart from a twin if it goes and something like it comes back.
   m_openInterface = corvel::hid::HidInterfaceInfo{};
   corvel::hid::DescribeHidInterface(c.strDevicePath.ToUtf8(), &m_openInterface);
@@ -116,6 +117,7 @@ void CCorvelDlg::StartConnection() {
   c.pReadThread = pThread;
   pThread->m_bAutoDelete = FALSE;
   pThread->ResumeThread();
+  RefreshStatusBand();
 }
 
 void CCorvelDlg::GetWantedIdentity(CString& strVendorId, CString& strProductId,
@@ -173,6 +175,7 @@ void CCorvelDlg::OnCloseDevice() {
   ReleaseDevice();
 
   EnableConnectionControls(FALSE);
+  RefreshStatusBand();  // blank while closed
 }
 
 void CCorvelDlg::OnExit() { PostMessage(WM_CLOSE, 0, 0); }

@@ -105,6 +105,11 @@ BOOL CCorvelDlg::OnInitDialog() {
   if (CWinApp* pApp = AfxGetApp())
     m_bShowSent = pApp->GetProfileInt(kProfileReceive, kProfileShowSent, 0) != 0;
   LoadHistory();
+  if (CWinApp* pApp = AfxGetApp())
+    m_bShowStatusBand = pApp->GetProfileInt(kProfileWindow, kProfileStatusBand, 0) != 0;
+  if (CMenu* pSysMenu = GetSystemMenu(FALSE))
+    pSysMenu->CheckMenuItem(IDM_STATUS_BAND, m_bShowStatusBand ? MF_CHECKED : MF_UNCHECKED);
+  StartStatusBand();
 
   // 6. The framework puts the focus on the first control.
   return TRUE;
@@ -118,6 +123,8 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     OnPickDevice();
   } else if ((nID & 0xFFF0) == IDM_PERIODIC_SEND) {
     OnPeriodicSend();
+  } else if ((nID & 0xFFF0) == IDM_STATUS_BAND) {
+    OnStatusBand();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

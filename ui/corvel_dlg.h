@@ -15,12 +15,15 @@
 #include "ui/periodic_send.h"
 #include "ui/send_history.h"
 #include "ui/send_pacer.h"
+#include "ui/status_band.h"
 
 // The receive area keeps this many report lines; older ones leave first.
 inline constexpr int kMaxReceiveLines = 100000;
 // Timer 3 looks for the end of a write still pending after its 50 ms.
 inline constexpr UINT_PTR kPendingWriteTimer = 3;
 inline constexpr UINT kPendingWritePeriodMs = 20;
+// Timer 4 refreshes the status band while it is shown.
+inline constexpr UINT_PTR kStatusBandTimer = 4;
 // Posted by the reader thread when the device has gone; wParam is the
 // connection it belonged to.
 inline constexpr UINT WM_DEVICE_REMOVED = WM_APP + 1;
@@ -51,6 +54,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Whether each report sent is shown as a line "<-----…" among the
   // received ones; kept in the user's settings (off at first).
   BOOL m_bShowSent = FALSE;
+  // Whether the status band is shown; kept in the user's settings (off).
+  BOOL m_bShowStatusBand = FALSE;
 
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
@@ -93,6 +98,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveTimestamps();
   afx_msg void OnReceiveShowSent();
   afx_msg void OnSendRememberHistory();
+  afx_msg void OnStatusBand();
   afx_msg void OnPeriodicSend();
   afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSendCut();
@@ -172,6 +178,14 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // The line of a report sent, when "显示发送数据" is on.
   void ShowSentReport(const std::vector<BYTE>& report);
 
+  // The status band (status_band.cpp): its timer as the choice says, its
+  // figures afresh for each connection, its line now.
+  void StartStatusBand();
+  void ResetStatusFigures();
+  void RefreshStatusBand();
+  StatusBandFigures m_status;
+  CString m_strSaveNote;  // "已保存 N 行到 …" after a save
+
   // The system menu's group of the bench loop, behind the device picker's.
   void AppendBenchLoopMenu(CMenu& sysMenu);
   // The send field's context menu: edit commands, periodic send, history.
@@ -218,6 +232,8 @@ inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
 inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";
 inline constexpr const WCHAR* kProfileShowSent = u"ShowSent";
 inline constexpr const WCHAR* kProfileSend = u"Send";
+inline constexpr const WCHAR* kProfileWindow = u"Window";
+inline constexpr const WCHAR* kProfileStatusBand = u"ShowStatusBand";
 // The send field's menu lists this many of the newest texts sent.
 inline constexpr int kHistoryMenuEntries = 10;
 inline constexpr const WCHAR* kProfilePeriodicInterval = u"PeriodicIntervalMs";

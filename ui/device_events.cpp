@@ -94,6 +94,7 @@ void CCorvelDlg::HandleRemoval() {
   ReleaseDevice();
   EnableConnectionControls(FALSE);
   AddReceiveNotice(u"[设备已断开]");
+  RefreshStatusBand();
   m_bAwaitingReplug = TRUE;
   m_bTwinTold = FALSE;
 }

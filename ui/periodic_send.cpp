@@ -24,6 +24,9 @@ CString PeriodicEntryText(BOOL bRunning) {
 void CCorvelDlg::AppendBenchLoopMenu(CMenu& sysMenu) {
   sysMenu.AppendMenu(MF_SEPARATOR);
   sysMenu.AppendMenu(MF_STRING, IDM_PERIODIC_SEND, PeriodicEntryText(FALSE));
+  CString strBand;
+  AfxLoadString(IDS_STATUS_BAND, strBand);
+  sysMenu.AppendMenu(MF_STRING, IDM_STATUS_BAND, strBand);
 }
 
 void CCorvelDlg::OnPeriodicSend() {

@@ -22,6 +22,8 @@ void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
     }
   } else if (nIDEvent == kPendingWriteTimer) {
     CheckWriteOutcome();
+  } else if (nIDEvent == kStatusBandTimer) {
+    RefreshStatusBand();
   }
   CDialog::OnTimer(nIDEvent);
 }
@@ -57,6 +59,8 @@ void CCorvelDlg::ShowReceivedReport() {
     text += u"\r\n";
   }
   m_nReportLinesShown += batch.reports.size();
+  m_status.nReceived += batch.reports.size();
+  m_status.nDropped += batch.dropped;
   AppendToReceiveArea(text);
 }
 

@@ -1,5 +1,7 @@
 // The receive area's context menu: copy, select all, save to a file, the
 // timestamp choice and clearing, as a log window offers them.
+#include <algorithm>
+
 #include "platform/win32/cfile.h"
 #include "platform/win32/sysinfo.h"
 #include "platform/win32/win32_error.h"
@@ -118,5 +120,9 @@ void CCorvelDlg::OnReceiveSave() {
     return;
   }
   m_nReportLinesSaved = nLinesTaken;
+  m_strSaveNote.Format(u"已保存 %d 行到 %s",
+                       static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')),
+                       strPath.GetString());
+  RefreshStatusBand();
   if (pApp) pApp->WriteProfileString(kProfileReceive, kProfileSaveFolder, dlg.GetFolderPath());
 }

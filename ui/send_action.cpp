@@ -94,7 +94,24 @@ WriteOutcome CCorvelDlg::SendReport(const std::vector<BYTE>& report) {
       TellWriteFailure(result.dwEarlierError);
     }
   }
-  if (result.outcome != WriteOutcome::kBusy) ShowSentReport(report);  // before its failure
+  if (result.outcome != WriteOutcome::kBusy) {
+    ++m_status.nSent;
+    ShowSentReport(report);  // before its failure
+  }
+  switch (result.outcome) {
+    case WriteOutcome::kDone:
+      m_status.strLastSend = u"成功";
+      break;
+    case WriteOutcome::kPending:
+      m_status.strLastSend = u"等待设备接收";
+      break;
+    case WriteOutcome::kBusy:
+      m_status.strLastSend = u"上一个输出报告仍在等待，未发送";
+      break;
+    case WriteOutcome::kFailed:
+      m_status.strLastSend = DescribeWriteError(result.dwError);
+      break;
+  }
   m_dwLastWriteError = result.outcome == WriteOutcome::kFailed ? result.dwError : ERROR_SUCCESS;
   switch (result.outcome) {
     case WriteOutcome::kDone:
@@ -116,5 +133,10 @@ void CCorvelDlg::CheckWriteOutcome() {
   const WriteResult result = CheckPendingWrite();
   if (result.outcome == WriteOutcome::kPending) return;
   KillTimer(kPendingWriteTimer);
-  if (result.outcome == WriteOutcome::kFailed) TellWriteFailure(result.dwError);
+  if (result.outcome == WriteOutcome::kFailed) {
+    TellWriteFailure(result.dwError);
+    m_status.strLastSend = DescribeWriteError(result.dwError);
+  } else {
+    m_status.strLastSend = u"成功";
+  }
 }

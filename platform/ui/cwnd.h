@@ -48,6 +48,10 @@ class CWnd : public CCmdTarget {
   // nullptr when there is no such control.
   CWnd* GetDlgItem(int nID) const;
 
+  // Extension (no Windows counterpart but a tooltip control): the text
+  // shown while the pointer rests on the window; empty: none.
+  void SetToolTipText(const WCHAR* lpszText);
+
   // The window that has the keyboard focus (a control, or a dialog itself),
   // nullptr when none of the program's windows has it.
   static CWnd* GetFocus();

@@ -142,7 +142,8 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
         for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
         EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"关闭(&C)\tAlt+F4"),
                                       QString::fromUtf16(u"选择设备(&D)...\tF4"), "-",
-                                      QString::fromUtf16(u"定时发送(&M)..."), "-",
+                                      QString::fromUtf16(u"定时发送(&M)..."),
+                                      QString::fromUtf16(u"显示状态栏(&B)"), "-",
                                       QString::fromUtf16(u"关于 Corvel(&A)...")}));
         EXPECT_EQ(QKeySequence::mnemonic(actions.back()->text()),
                   QKeySequence(Qt::ALT | Qt::Key_A));
