@@ -7,7 +7,8 @@
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-svg-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
-            desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base
+            desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base \
+            qt6-translations-l10n
 # Only make fuzz needs clang and its runtime (libFuzzer, the sanitizers).
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 30

@@ -378,3 +378,19 @@ TEST(Resources, VersionAndAboutString) {
 }
 
 }  // namespace
+
+namespace {
+
+// Qt's own texts (an edit's standard menu, the file dialog) are Chinese
+// whatever the locale the tests run in.
+TEST(QtTranslations, StandardMenusSpeakChinese) {
+  QLineEdit edit;
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text();
+  EXPECT_TRUE(texts.join(' ').contains(QString::fromUtf16(u"复制")))
+      << texts.join(' ').toStdString();
+  EXPECT_FALSE(texts.join(' ').contains("Copy"));
+}
+
+}  // namespace

@@ -187,7 +187,9 @@ TEST_F(SendHistoryTest, SentLinesShowTheBytesAsWritten) {
     ASSERT_TRUE(WaitForLines(dlg, 1));
     EXPECT_EQ(ReceiveLines(dlg), QStringList{"[1] ----->001100000000000000"});  // off: none
     dlg.SendMessage(WM_COMMAND, ID_RECEIVE_SHOW_SENT, 0);
-    device->EmitInputReport({0x55});  // not shown yet: stays before the send
+    // A report already queued, not shown yet: it stays before the send.
+    const BYTE queued[] = {0x00, 0x55};
+    g_DeviceConnection.RecvQueue.Push(queued, sizeof queued);
     Send(dlg, "0022", true);
     ASSERT_TRUE(WaitForLines(dlg, 4));
     Control<QCheckBox>(dlg, IDC_HEX_RECEIVE)->setChecked(false);
