@@ -12,6 +12,8 @@ inline constexpr unsigned IDD_PERIODIC_SEND = 140;
 inline constexpr unsigned IDS_PERIODIC_SEND = 141;
 inline constexpr unsigned IDS_PERIODIC_STOP = 142;
 inline constexpr unsigned IDS_STATUS_BAND = 143;
+inline constexpr unsigned IDD_REPORT_DESCRIPTOR = 131;
+inline constexpr unsigned IDD_FEATURE_REPORT = 132;
 
 inline constexpr int IDC_OPEN_DEVICE = 1000;
 inline constexpr int IDC_VERSION = 1001;
@@ -37,6 +39,18 @@ inline constexpr int IDC_PERIODIC_WHAT = 1032;
 // The status band inside the empty group box under the identifier row.
 inline constexpr int IDC_STATUS_BAND = 1040;
 
+// The report descriptor window (template 131).
+inline constexpr int IDC_DESCRIPTOR_TEXT = 1050;
+inline constexpr int IDC_DESCRIPTOR_COPY = 1051;
+
+// The feature report dialog (template 132).
+inline constexpr int IDC_REPORT_ID = 1060;
+inline constexpr int IDC_GET_FEATURE = 1061;
+inline constexpr int IDC_GET_INPUT = 1062;
+inline constexpr int IDC_FEATURE_DATA = 1063;
+inline constexpr int IDC_SET_FEATURE = 1064;
+inline constexpr int IDC_REQUEST_LOG = 1065;
+
 // The receive area's context menu.
 inline constexpr int ID_RECEIVE_COPY = 32771;
 inline constexpr int ID_RECEIVE_SELECT_ALL = 32772;
@@ -44,6 +58,7 @@ inline constexpr int ID_RECEIVE_SAVE = 32773;
 inline constexpr int ID_RECEIVE_TIMESTAMPS = 32774;
 inline constexpr int ID_RECEIVE_CLEAR = 32775;
 inline constexpr int ID_RECEIVE_SHOW_SENT = 32776;
+inline constexpr int ID_RECEIVE_FIELDS = 32777;
 
 // The send field's context menu; the last ten sent texts are
 // ID_SEND_HISTORY_FIRST and the nine IDs after it.
@@ -62,3 +77,6 @@ inline constexpr unsigned IDM_PICK_DEVICE = 0x0020;
 // The bench loop's entries: periodic send and the status band.
 inline constexpr unsigned IDM_PERIODIC_SEND = 0x0190;
 inline constexpr unsigned IDM_STATUS_BAND = 0x01A0;
+// The report windows' entries, one group before About's separator.
+inline constexpr unsigned IDM_REPORT_DESCRIPTOR = 0x0030;
+inline constexpr unsigned IDM_FEATURE_REPORT = 0x0040;

@@ -6,6 +6,7 @@
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/synch.h"
 #include "ui/about_dlg.h"
+#include "ui/system_menu_group.h"
 
 CCorvelDlg::CCorvelDlg(CWnd* pParent)
     : CDialog(CCorvelDlg::IDD, pParent),
@@ -53,6 +54,7 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_COMMAND(ID_RECEIVE_SELECT_ALL, &CCorvelDlg::OnReceiveSelectAll)
   ON_COMMAND(ID_RECEIVE_SAVE, &CCorvelDlg::OnReceiveSave)
   ON_COMMAND(ID_RECEIVE_TIMESTAMPS, &CCorvelDlg::OnReceiveTimestamps)
+  ON_COMMAND(ID_RECEIVE_FIELDS, &CCorvelDlg::OnReceiveFields)
   ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
   ON_COMMAND(ID_SEND_PERIODIC, &CCorvelDlg::OnPeriodicSend)
   ON_COMMAND(ID_RECEIVE_SHOW_SENT, &CCorvelDlg::OnReceiveShowSent)
@@ -74,13 +76,15 @@ BOOL CCorvelDlg::OnInitDialog() {
     CString strPickMenu;
     AfxLoadString(IDS_PICK_DEVICE, strPickMenu);
     if (!strPickMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_PICK_DEVICE, strPickMenu);
-    AppendBenchLoopMenu(*pSysMenu);
     CString strAboutMenu;
     AfxLoadString(IDS_ABOUTBOX, strAboutMenu);
     if (!strAboutMenu.IsEmpty()) {
       pSysMenu->AppendMenu(MF_SEPARATOR);
       pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
     }
+    AddSystemMenuGroup(pSysMenu, {{IDM_REPORT_DESCRIPTOR, u"报告描述符(&R)..."},
+                                  {IDM_FEATURE_REPORT, u"特征报告(&F)..."}});
+    AppendBenchLoopMenu(*pSysMenu);
   }
 
   // 3. Big icon, then small icon.
@@ -99,14 +103,14 @@ BOOL CCorvelDlg::OnInitDialog() {
   filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
   HidD_GetHidGuid(&filter.dbcc_classguid);
   m_hDeviceNotify = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-  // The receive area's remembered choice.
-  if (CWinApp* pApp = AfxGetApp())
+  // The receive area's remembered choices.
+  if (CWinApp* pApp = AfxGetApp()) {
     m_bShowTimestamps = pApp->GetProfileInt(kProfileReceive, kProfileTimestamps, 0) != 0;
-  if (CWinApp* pApp = AfxGetApp())
+    m_bShowFields = pApp->GetProfileInt(kProfileReceive, kProfileFields, 0) != 0;
     m_bShowSent = pApp->GetProfileInt(kProfileReceive, kProfileShowSent, 0) != 0;
-  LoadHistory();
-  if (CWinApp* pApp = AfxGetApp())
     m_bShowStatusBand = pApp->GetProfileInt(kProfileWindow, kProfileStatusBand, 0) != 0;
+  }
+  LoadHistory();
   if (CMenu* pSysMenu = GetSystemMenu(FALSE))
     pSysMenu->CheckMenuItem(IDM_STATUS_BAND, m_bShowStatusBand ? MF_CHECKED : MF_UNCHECKED);
   StartStatusBand();
@@ -121,6 +125,10 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     dlgAbout.DoModal();
   } else if ((nID & 0xFFF0) == IDM_PICK_DEVICE) {
     OnPickDevice();
+  } else if ((nID & 0xFFF0) == IDM_REPORT_DESCRIPTOR) {
+    OnReportDescriptor();
+  } else if ((nID & 0xFFF0) == IDM_FEATURE_REPORT) {
+    OnFeatureReport();
   } else if ((nID & 0xFFF0) == IDM_PERIODIC_SEND) {
     OnPeriodicSend();
   } else if ((nID & 0xFFF0) == IDM_STATUS_BAND) {

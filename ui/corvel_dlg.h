@@ -13,6 +13,7 @@
 #include "platform/ui/dbt.h"
 #include "res/resource.h"
 #include "ui/periodic_send.h"
+#include "ui/report_field_view.h"
 #include "ui/send_history.h"
 #include "ui/send_pacer.h"
 #include "ui/status_band.h"
@@ -56,6 +57,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   BOOL m_bShowSent = FALSE;
   // Whether the status band is shown; kept in the user's settings (off).
   BOOL m_bShowStatusBand = FALSE;
+  // Whether each new receive line is followed by its decoded fields; kept
+  // in the user's settings (off at first).
+  BOOL m_bShowFields = FALSE;
 
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
@@ -91,6 +95,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
   afx_msg void OnPickDevice();
+  // The report windows of the system menu (report_windows.cpp).
+  afx_msg void OnReportDescriptor();
+  afx_msg void OnFeatureReport();
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnReceiveCopy();
   afx_msg void OnReceiveSelectAll();
@@ -99,6 +106,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveShowSent();
   afx_msg void OnSendRememberHistory();
   afx_msg void OnStatusBand();
+  afx_msg void OnReceiveFields();
   afx_msg void OnPeriodicSend();
   afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSendCut();
@@ -114,6 +122,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
   ReceivedBatch m_recvBatch;
+  // The open device's report layout (StartConnection).
+  ReportFieldView m_reportView;
 
   DECLARE_MESSAGE_MAP()
 
@@ -186,7 +196,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   StatusBandFigures m_status;
   CString m_strSaveNote;  // "已保存 N 行到 …" after a save
 
-  // The system menu's group of the bench loop, behind the device picker's.
+  // The system menu's group of the bench loop (periodic send, status band).
   void AppendBenchLoopMenu(CMenu& sysMenu);
   // The send field's context menu: edit commands, periodic send, history.
   void ShowSendMenu(CPoint point);
@@ -229,6 +239,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
 // The settings the dialog keeps: section and entries.
 inline constexpr const WCHAR* kProfileReceive = u"Receive";
 inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
+inline constexpr const WCHAR* kProfileFields = u"ShowFields";
 inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";
 inline constexpr const WCHAR* kProfileShowSent = u"ShowSent";
 inline constexpr const WCHAR* kProfileSend = u"Send";
