@@ -22,6 +22,7 @@ CCorvelDlg::CCorvelDlg(CWnd* pParent)
 void CCorvelDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Text(pDX, IDC_SEND_TEXT, m_strSendText);
+  DDX_Control(pDX, IDC_SEND_TEXT, m_editSend);
   DDX_Control(pDX, IDC_RECEIVE, m_editReceive);
   DDX_Text(pDX, IDC_VENDOR_ID, m_strVendorId);
   DDV_MaxChars(pDX, m_strVendorId, 4);

@@ -43,6 +43,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Dialog data, exchanged with the controls by DoDataExchange.
   HICON m_hIcon;
   CString m_strSendText;
+  CEdit m_editSend;
   CEdit m_editReceive;
   CString m_strVendorId;
   CString m_strProductId;

@@ -43,9 +43,8 @@ void CCorvelDlg::StepHistory(bool bOlder) {
 
 void CCorvelDlg::ShowHistoryEntry(const SendHistoryEntry& entry) {
   const SendHistoryEntry shown = entry;  // entry may be the history's own
-  auto* pField = static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT));
-  pField->SetWindowText(shown.text);
-  pField->SetSel(shown.text.GetLength(), shown.text.GetLength());
+  m_editSend.SetWindowText(shown.text);
+  m_editSend.SetSel(shown.text.GetLength(), shown.text.GetLength());
   GetDlgItem(IDC_HEX_SEND)->SendMessage(BM_SETCHECK, shown.bHex ? BST_CHECKED : BST_UNCHECKED);
 }
 

@@ -30,9 +30,7 @@ void CCorvelDlg::ShowSendMenu(CPoint point) {
   menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
 }
 
-void CCorvelDlg::OnSendCut() { static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->Cut(); }
-void CCorvelDlg::OnSendCopy() { static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->Copy(); }
-void CCorvelDlg::OnSendPaste() { static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->Paste(); }
-void CCorvelDlg::OnSendSelectAll() {
-  static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->SetSel(0, -1);
-}
+void CCorvelDlg::OnSendCut() { m_editSend.Cut(); }
+void CCorvelDlg::OnSendCopy() { m_editSend.Copy(); }
+void CCorvelDlg::OnSendPaste() { m_editSend.Paste(); }
+void CCorvelDlg::OnSendSelectAll() { m_editSend.SetSel(0, -1); }
