@@ -41,6 +41,7 @@ bench: build
 	build/bench/startup_bench
 	tools/kernel-bench.sh build
 	build/bench/failure_bench
+	build/bench/record_bench
 	build/bench/periodic_send_bench
 
 fuzz:

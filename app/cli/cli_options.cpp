@@ -50,7 +50,9 @@ bool ReadMilliseconds(const std::string& name, const std::string& value, CliRequ
     *error = name + " '" + value + "' is not a number of milliseconds";
     return false;
   }
-  (name == "--interval" ? r.intervalMs : r.timeoutMs) = static_cast<unsigned>(n);
+  (name == "--interval"   ? r.intervalMs
+   : name == "--duration" ? r.durationMs
+                          : r.timeoutMs) = static_cast<unsigned>(n);
   return true;
 }
 
@@ -80,10 +82,20 @@ bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std
 }
 
 bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
-  (name == "--json"  ? r.json
-   : name == "--raw" ? r.raw
-   : name == "--tap" ? r.tap
-                     : r.keepGoing) = true;
+  (name == "--json"     ? r.json
+   : name == "--raw"    ? r.raw
+   : name == "--tap"    ? r.tap
+   : name == "--decode" ? r.decode
+                        : r.keepGoing) = true;
+  return true;
+}
+
+bool ReadOutput(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  if (value.empty()) {
+    *error = "--output needs a file name";
+    return false;
+  }
+  r.outputPath = value;
   return true;
 }
 
@@ -117,6 +129,9 @@ const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
 const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
 const CliOption kOptTap{"--tap", nullptr, ReadFlag};
 const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
+const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
+const CliOption kOptOutput{"--output", "FILE", ReadOutput};
+const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {

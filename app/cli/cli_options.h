@@ -19,6 +19,9 @@ extern const CliOption kOptRaw;        // --raw
 extern const CliOption kOptJunit;      // --junit FILE
 extern const CliOption kOptTap;        // --tap
 extern const CliOption kOptKeepGoing;  // --keep-going
+extern const CliOption kOptDecode;     // --decode: reports' fields as comments
+extern const CliOption kOptOutput;     // --output FILE
+extern const CliOption kOptDuration;   // --duration MS
 
 // Plain arguments' readers.
 bool ReadReportArgument(const std::string& name, const std::string& value, CliRequest& r,

@@ -41,4 +41,9 @@ struct CliRequest {
   std::optional<std::string> junitPath;  // run --junit FILE
   bool tap = false;                      // run --tap
   bool keepGoing = false;                // run --keep-going
+  // record: the file (standard output when empty), how long, with the
+  // reports' fields as comments.
+  std::string outputPath;
+  std::optional<unsigned> durationMs;
+  bool decode = false;
 };

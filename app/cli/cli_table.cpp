@@ -70,6 +70,25 @@ const std::vector<CliCommand> kCommands = {
         .run = RunRead,
     },
     {
+        .name = "record",
+        .usage = "DEVICE [--output FILE] [--count N] [--duration MS] [--decode]",
+        .brief = "[--output FILE]",
+        .summary = "a recording of the input reports (hid-recorder's format)",
+        .help = "Writes a recording of the device in hid-recorder's text format: the report\n"
+                "descriptor (R:), name (N:), physical path (P:), bus and identifiers (I:),\n"
+                "then each input report (E:) with its time since the recording began, as\n"
+                "hidraw delivers it. Ends on Ctrl+C, after N reports, after MS\n"
+                "milliseconds, or when the device goes away (a # line says so). Written\n"
+                "through a buffer flushed at least once a second, so an interrupted\n"
+                "recording is a valid one up to its last whole line; reports lost in the\n"
+                "program's own queue are told in a # line with their count.\n"
+                "  --output FILE  write to FILE (made anew) instead of standard output\n"
+                "  --decode       # lines with the descriptor decoded and each report's\n"
+                "                 fields\n",
+        .options = {&kOptOutput, &kOptCount, &kOptDuration, &kOptDecode},
+        .run = RunRecord,
+    },
+    {
         .name = "get-feature",
         .usage = "ID DEVICE [--length N]",
         .brief = "ID [--length N]",

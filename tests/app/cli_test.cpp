@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_table.h"
+#include "platform/hid/hid_recording.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/kernel_object.h"
@@ -189,6 +193,56 @@ TEST_F(CliTest, ReadEndsByCountTimeoutOrRemovalWithItsExitCode) {
   remover.join();
   EXPECT_EQ(o.rc, kExitDeviceIo);
   EXPECT_EQ(o.err, "corvel: read: the device is gone\n");
+}
+
+TEST_F(CliTest, RecordWritesTheFormatAndEndsByCountDurationOrRemoval) {
+  auto dev = SimDevice::Add(
+      {.numbered = true, .reportId = 2, .inputReportLength = 13, .productName = "board"});
+  ASSERT_TRUE(dev->StartEmitting(500));
+  const std::string file = ::testing::TempDir() + "corvel_record_test.hid";
+  Outcome o = RunCli(With({"record", "--count", "3", "--output", file}));
+  dev->StopEmitting();
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, "");
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  const corvel::hid::RecordingReadResult r = corvel::hid::ReadRecording(text);
+  ASSERT_EQ(r.error, corvel::hid::RecordingError::kNone) << r.line << "\n" << text;
+  ASSERT_EQ(r.devices.size(), 1u);
+  const corvel::hid::RecordedDevice& d = r.devices[0];
+  EXPECT_EQ(d.descriptor, dev->ReportDescriptor());
+  EXPECT_EQ(d.name, "board");
+  EXPECT_EQ(d.bus, corvel::hid::kBusVirtual);
+  EXPECT_EQ(d.vendorId, 0x0483);
+  ASSERT_EQ(d.reports.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(d.reports[k].bytes.size(), 13u);
+    EXPECT_EQ(d.reports[k].bytes[0], 2);  // numbered: as hidraw gives it
+    if (k > 0) {
+      EXPECT_GE(d.reports[k].timeUs, d.reports[k - 1].timeUs);
+    }
+  }
+  std::remove(file.c_str());
+
+  // Without reports the duration ends it: the header alone.
+  o = RunCli(With({"record", "--duration", "30"}));
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out.rfind("R: ", 0), 0u) << o.out;
+  EXPECT_EQ(o.out.find("E: "), std::string::npos) << o.out;
+
+  o = RunCli(With({"record", "--output", ::testing::TempDir() + "no/such/dir/x.hid"}));
+  EXPECT_EQ(o.rc, kExitDeviceIo);
+  EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
+
+  // The device going ends it with a comment that says so.
+  std::thread remover([dev] {
+    while (dev->OpenHandles() < 2) std::this_thread::yield();
+    dev->Remove();
+  });
+  o = RunCli(With({"record"}));
+  remover.join();
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_TRUE(o.out.ends_with("\n# device removed\n")) << o.out;
 }
 
 TEST_F(CliTest, LongReportsPassWhole) {
