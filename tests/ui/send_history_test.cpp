@@ -51,6 +51,13 @@ QString ProfileText() {
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A device that declares no output report: every length is its to judge.
+SimDeviceConfig AnyLengthDevice() {
+  SimDeviceConfig config = Device();
+  config.outputReportLength = 0;
+  return config;
+}
+
 class SendHistoryTest : public ExchangeTest {
  protected:
   void SetUp() override {
@@ -95,7 +102,7 @@ TEST(SendHistoryList, NewestFirstFoldedAndShownEscapedAndShort) {
 }
 
 TEST_F(SendHistoryTest, UpAndDownStepThroughTheSentTextsWithTheirMode) {
-  auto device = SimDevice::Add(Device());
+  auto device = SimDevice::Add(AnyLengthDevice());
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
     Send(dlg, "0011", true);
@@ -144,7 +151,7 @@ TEST_F(SendHistoryTest, UpAndDownStepThroughTheSentTextsWithTheirMode) {
 }
 
 TEST_F(SendHistoryTest, KeptAcrossRunsOnlyWhenAskedAndForgottenWhenNoLonger) {
-  auto device = SimDevice::Add(Device());
+  auto device = SimDevice::Add(AnyLengthDevice());
   const auto run = [&](const std::function<void(CCorvelDlg&)>& body) {
     Run([&](CCorvelDlg& dlg) {
       Click(dlg, IDC_OPEN_DEVICE);
@@ -178,7 +185,7 @@ TEST_F(SendHistoryTest, KeptAcrossRunsOnlyWhenAskedAndForgottenWhenNoLonger) {
 // Each report whose write started, as written (report ID first), in the
 // receive mode's form, unnumbered, its failure after it; saved as shown.
 TEST_F(SendHistoryTest, SentLinesShowTheBytesAsWritten) {
-  SimDeviceConfig config = Device();
+  SimDeviceConfig config = AnyLengthDevice();
   config.echo = true;
   auto device = SimDevice::Add(config);
   Run([&](CCorvelDlg& dlg) {
