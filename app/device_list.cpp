@@ -77,7 +77,7 @@ std::string FormatDeviceList(const std::vector<HidInterfaceInfo>& interfaces) {
     out +=
         "permission denied: the device node is not open to this user. corvel's udev rule\n"
         "  opens only vendor-defined devices; to open one of these, install a rule for\n"
-        "  that device alone (README, \"Permissions\"):\n";
+        "  that device alone (man corvel, PERMISSIONS):\n";
     std::vector<std::string> commands;
     for (const auto& i : interfaces) {
       if (i.open != OpenCheck::kPermissionDenied) continue;

@@ -101,6 +101,7 @@ void CCorvelDlg::StartConnection() {
   EnableConnectionControls(TRUE);
 
   c.bDeviceOpen = 1;
+  ResetStatusFigures();
   m_reportView.Load(c.hRead);
   // Told apart from a twin if it goes and something like it comes back.
   m_openInterface = corvel::hid::HidInterfaceInfo{};
@@ -117,6 +118,7 @@ void CCorvelDlg::StartConnection() {
   c.pReadThread = pThread;
   pThread->m_bAutoDelete = FALSE;
   pThread->ResumeThread();
+  RefreshStatusBand();
 }
 
 void CCorvelDlg::GetWantedIdentity(CString& strVendorId, CString& strProductId,
@@ -174,6 +176,7 @@ void CCorvelDlg::OnCloseDevice() {
   ReleaseDevice();
 
   EnableConnectionControls(FALSE);
+  RefreshStatusBand();  // blank while closed
 }
 
 void CCorvelDlg::OnExit() { PostMessage(WM_CLOSE, 0, 0); }

@@ -22,6 +22,7 @@ CCorvelDlg::CCorvelDlg(CWnd* pParent)
 void CCorvelDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Text(pDX, IDC_SEND_TEXT, m_strSendText);
+  DDX_Control(pDX, IDC_SEND_TEXT, m_editSend);
   DDX_Control(pDX, IDC_RECEIVE, m_editReceive);
   DDX_Text(pDX, IDC_VENDOR_ID, m_strVendorId);
   DDV_MaxChars(pDX, m_strVendorId, 4);
@@ -57,6 +58,8 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_COMMAND(ID_RECEIVE_FIELDS, &CCorvelDlg::OnReceiveFields)
   ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
   ON_COMMAND(ID_SEND_PERIODIC, &CCorvelDlg::OnPeriodicSend)
+  ON_COMMAND(ID_RECEIVE_SHOW_SENT, &CCorvelDlg::OnReceiveShowSent)
+  ON_COMMAND(ID_SEND_REMEMBER_HISTORY, &CCorvelDlg::OnSendRememberHistory)
   ON_MESSAGE(WM_PERIODIC_TICK, &CCorvelDlg::OnPeriodicTick)
   ON_COMMAND(ID_SEND_CUT, &CCorvelDlg::OnSendCut)
   ON_COMMAND(ID_SEND_COPY, &CCorvelDlg::OnSendCopy)
@@ -74,7 +77,6 @@ BOOL CCorvelDlg::OnInitDialog() {
     CString strPickMenu;
     AfxLoadString(IDS_PICK_DEVICE, strPickMenu);
     if (!strPickMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_PICK_DEVICE, strPickMenu);
-    AppendBenchLoopMenu(*pSysMenu);
     CString strAboutMenu;
     AfxLoadString(IDS_ABOUTBOX, strAboutMenu);
     if (!strAboutMenu.IsEmpty()) {
@@ -83,6 +85,7 @@ BOOL CCorvelDlg::OnInitDialog() {
     }
     AddSystemMenuGroup(pSysMenu, {{IDM_REPORT_DESCRIPTOR, u"报告描述符(&R)..."},
                                   {IDM_FEATURE_REPORT, u"特征报告(&F)..."}});
+    AppendBenchLoopMenu(*pSysMenu);
   }
 
   // 3. Big icon, then small icon.
@@ -105,7 +108,13 @@ BOOL CCorvelDlg::OnInitDialog() {
   if (CWinApp* pApp = AfxGetApp()) {
     m_bShowTimestamps = pApp->GetProfileInt(kProfileReceive, kProfileTimestamps, 0) != 0;
     m_bShowFields = pApp->GetProfileInt(kProfileReceive, kProfileFields, 0) != 0;
+    m_bShowSent = pApp->GetProfileInt(kProfileReceive, kProfileShowSent, 0) != 0;
+    m_bShowStatusBand = pApp->GetProfileInt(kProfileWindow, kProfileStatusBand, 0) != 0;
   }
+  LoadHistory();
+  if (CMenu* pSysMenu = GetSystemMenu(FALSE))
+    pSysMenu->CheckMenuItem(IDM_STATUS_BAND, m_bShowStatusBand ? MF_CHECKED : MF_UNCHECKED);
+  StartStatusBand();
 
   // 6. The framework puts the focus on the first control.
   return TRUE;
@@ -123,6 +132,8 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     OnFeatureReport();
   } else if ((nID & 0xFFF0) == IDM_PERIODIC_SEND) {
     OnPeriodicSend();
+  } else if ((nID & 0xFFF0) == IDM_STATUS_BAND) {
+    OnStatusBand();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

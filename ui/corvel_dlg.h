@@ -14,7 +14,9 @@
 #include "res/resource.h"
 #include "ui/periodic_send.h"
 #include "ui/report_field_view.h"
+#include "ui/send_history.h"
 #include "ui/send_pacer.h"
+#include "ui/status_band.h"
 
 // The receive area keeps this many report lines, and at most this many
 // characters (a line break counts 2: long reports make long lines); older
@@ -24,6 +26,8 @@ inline constexpr int kMaxReceiveChars = 32 * 1024 * 1024;
 // Timer 3 looks for the end of a write still pending after its 50 ms.
 inline constexpr UINT_PTR kPendingWriteTimer = 3;
 inline constexpr UINT kPendingWritePeriodMs = 20;
+// Timer 4 refreshes the status band while it is shown.
+inline constexpr UINT_PTR kStatusBandTimer = 4;
 // Posted by the reader thread when the device has gone; wParam is the
 // connection it belonged to.
 inline constexpr UINT WM_DEVICE_REMOVED = WM_APP + 1;
@@ -42,6 +46,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Dialog data, exchanged with the controls by DoDataExchange.
   HICON m_hIcon;
   CString m_strSendText;
+  CEdit m_editSend;
   CEdit m_editReceive;
   CString m_strVendorId;
   CString m_strProductId;
@@ -51,6 +56,11 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Whether new receive lines carry the time they were received; kept in
   // the user's settings (off at first).
   BOOL m_bShowTimestamps;
+  // Whether each report sent is shown as a line "<-----…" among the
+  // received ones; kept in the user's settings (off at first).
+  BOOL m_bShowSent = FALSE;
+  // Whether the status band is shown; kept in the user's settings (off).
+  BOOL m_bShowStatusBand = FALSE;
   // Whether each new receive line is followed by its decoded fields; kept
   // in the user's settings (off at first).
   BOOL m_bShowFields = FALSE;
@@ -68,6 +78,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // once unsaved report lines are confirmed lost (end_keys.cpp).
   void OnOK() override;
   void OnCancel() override;
+  // Up and Down in the send field step through the send history.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The send field's menu's history entries (send_history.cpp).
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();
@@ -93,6 +107,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveSelectAll();
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
+  afx_msg void OnReceiveShowSent();
+  afx_msg void OnSendRememberHistory();
+  afx_msg void OnStatusBand();
   afx_msg void OnReceiveFields();
   afx_msg void OnPeriodicSend();
   afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
@@ -165,7 +182,25 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Ends a running periodic send with its line ("[定时发送已停止: reason]";
   // an empty reason: its count is reached, "[定时发送已完成: …]").
   void StopPeriodicSend(const CString& strReason);
-  // The system menu's group of the bench loop, behind the device picker's.
+  // The send history: one step older or newer into the send field.
+  void StepHistory(bool bOlder);
+  void ShowHistoryEntry(const SendHistoryEntry& entry);
+  // A text whose report went to the device joins the history.
+  void RememberSent(const CString& text, BOOL bHex);
+  void LoadHistory();
+  void SaveHistory();
+  // The line of a report sent, when "显示发送数据" is on.
+  void ShowSentReport(const std::vector<BYTE>& report);
+
+  // The status band (status_band.cpp): its timer as the choice says, its
+  // figures afresh for each connection, its line now.
+  void StartStatusBand();
+  void ResetStatusFigures();
+  void RefreshStatusBand();
+  StatusBandFigures m_status;
+  CString m_strSaveNote;  // "已保存 N 行到 …" after a save
+
+  // The system menu's group of the bench loop (periodic send, status band).
   void AppendBenchLoopMenu(CMenu& sysMenu);
   // The send field's context menu: edit commands, periodic send, history.
   void ShowSendMenu(CPoint point);
@@ -195,6 +230,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   corvel::hid::HidInterfaceInfo m_openInterface;
   BOOL m_bTwinTold = FALSE;
 
+  CSendHistory m_history;
+  BOOL m_bRememberHistory = FALSE;
+
   PeriodicSendState m_periodic;
   CSendPacer m_pacer;
 
@@ -207,9 +245,16 @@ inline constexpr const WCHAR* kProfileReceive = u"Receive";
 inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
 inline constexpr const WCHAR* kProfileFields = u"ShowFields";
 inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";
+inline constexpr const WCHAR* kProfileShowSent = u"ShowSent";
 inline constexpr const WCHAR* kProfileSend = u"Send";
+inline constexpr const WCHAR* kProfileWindow = u"Window";
+inline constexpr const WCHAR* kProfileStatusBand = u"ShowStatusBand";
+// The send field's menu lists this many of the newest texts sent.
+inline constexpr int kHistoryMenuEntries = 10;
 inline constexpr const WCHAR* kProfilePeriodicInterval = u"PeriodicIntervalMs";
 inline constexpr const WCHAR* kProfilePeriodicCount = u"PeriodicCount";
 
 // A write's error in the user's words ("设备已断开", "错误代码 50").
 CString DescribeWriteError(DWORD dwError);
+// Its line in the receive area: "[发送失败: …]".
+CString WriteFailureLine(DWORD dwError);

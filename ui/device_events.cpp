@@ -94,6 +94,7 @@ void CCorvelDlg::HandleRemoval() {
   ReleaseDevice();
   EnableConnectionControls(FALSE);
   AddReceiveNotice(u"[设备已断开]");
+  RefreshStatusBand();
   m_bAwaitingReplug = TRUE;
   m_bTwinTold = FALSE;
 }
@@ -121,6 +122,8 @@ void CCorvelDlg::AddReceiveNotice(const CString& strNotice) {
   AppendToReceiveArea(strNotice + u"\r\n");
 }
 
-void CCorvelDlg::TellWriteFailure(DWORD dwError) {
-  AddReceiveNotice(u"[发送失败: " + DescribeWriteError(dwError) + u"]");
+CString WriteFailureLine(DWORD dwError) {
+  return u"[发送失败: " + DescribeWriteError(dwError) + u"]";
 }
+
+void CCorvelDlg::TellWriteFailure(DWORD dwError) { AddReceiveNotice(WriteFailureLine(dwError)); }

@@ -38,11 +38,11 @@ CString DescribeOpenState(const HidInterfaceInfo& info) {
       if (info.identityKnown) {
         s.Format(
             u"无权限：本用户不可读写该节点。运行 sudo corvel --udev-rule %04X %04X "
-            u"--install 为此设备安装规则（见 README“权限”）",
+            u"--install 为此设备安装规则（见 man corvel 的 PERMISSIONS 一节）",
             static_cast<unsigned>(info.vendorId), static_cast<unsigned>(info.productId));
         return s;
       }
-      return CString(u"无权限：本用户不可读写该节点（见 README“权限”）");
+      return CString(u"无权限：本用户不可读写该节点（见 man corvel 的 PERMISSIONS 一节）");
     case OpenCheck::kBusy:
       return CString(u"正被占用：另一个程序打开了它，先关闭那个程序");
     case OpenCheck::kNoNode:

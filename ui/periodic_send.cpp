@@ -9,6 +9,7 @@
 #include "device/device_connection.h"
 #include "ui/corvel_dlg.h"
 #include "ui/periodic_send_dlg.h"
+#include "ui/system_menu_group.h"
 
 namespace {
 
@@ -22,8 +23,11 @@ CString PeriodicEntryText(BOOL bRunning) {
 }  // namespace
 
 void CCorvelDlg::AppendBenchLoopMenu(CMenu& sysMenu) {
-  sysMenu.AppendMenu(MF_SEPARATOR);
-  sysMenu.AppendMenu(MF_STRING, IDM_PERIODIC_SEND, PeriodicEntryText(FALSE));
+  const CString strPeriodic = PeriodicEntryText(FALSE);
+  CString strBand;
+  AfxLoadString(IDS_STATUS_BAND, strBand);
+  AddSystemMenuGroup(&sysMenu, {{IDM_PERIODIC_SEND, strPeriodic.GetString()},
+                                {IDM_STATUS_BAND, strBand.GetString()}});
 }
 
 void CCorvelDlg::OnPeriodicSend() {
@@ -61,6 +65,7 @@ void CCorvelDlg::OnPeriodicSend() {
     pApp->WriteProfileInt(kProfileSend, kProfilePeriodicCount, static_cast<int>(dlg.m_nCount));
   }
 
+  RememberSent(m_strSendText, m_bHexSend == 1);
   PeriodicSendState& p = m_periodic;
   p.report = std::move(report);
   p.nIntervalMs = dlg.m_nIntervalMs;

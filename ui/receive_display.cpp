@@ -22,6 +22,8 @@ void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
     }
   } else if (nIDEvent == kPendingWriteTimer) {
     CheckWriteOutcome();
+  } else if (nIDEvent == kStatusBandTimer) {
+    RefreshStatusBand();
   }
   CDialog::OnTimer(nIDEvent);
 }
@@ -58,7 +60,28 @@ void CCorvelDlg::ShowReceivedReport() {
     if (m_bShowFields) m_reportView.AppendFieldLine(report.bytes, report.dwCount, text);
   }
   m_nReportLinesShown += batch.reports.size();
+  m_status.nReceived += batch.reports.size();
+  m_status.nDropped += batch.dropped;
   AppendToReceiveArea(text);
+}
+
+void CCorvelDlg::ShowSentReport(const std::vector<BYTE>& report) {
+  if (!m_bShowSent) return;
+  // Unnumbered, so that the receive numbering stays the device's; the time
+  // first, as on the receive lines. The caller has shown what came before.
+  CString line;
+  if (m_bShowTimestamps) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    line.Format(u"%02u:%02u:%02u.%03u ", static_cast<unsigned>(now.wHour),
+                static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond),
+                static_cast<unsigned>(now.wMilliseconds));
+  }
+  UpdateData(TRUE);  // the current state of "16进制接收"
+  line += u"<-----" +
+          RenderReceivedBytes(report.data(), static_cast<DWORD>(report.size()), m_bHexReceive == 1);
+  ++m_nReportLinesShown;
+  AppendToReceiveArea(line + u"\r\n");
 }
 
 void CCorvelDlg::AppendToReceiveArea(const CString& text) {

@@ -1,5 +1,7 @@
 // The receive area's context menu: copy, select all, save to a file, the
 // timestamp choice and clearing, as a log window offers them.
+#include <algorithm>
+
 #include "platform/win32/cfile.h"
 #include "platform/win32/sysinfo.h"
 #include "platform/win32/win32_error.h"
@@ -83,6 +85,8 @@ void CCorvelDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
                   u"显示时间戳(&T)");
   menu.AppendMenu(MF_STRING | (m_bShowFields ? MF_CHECKED : 0), ID_RECEIVE_FIELDS,
                   u"按字段显示(&F)");
+  menu.AppendMenu(MF_STRING | (m_bShowSent ? MF_CHECKED : 0), ID_RECEIVE_SHOW_SENT,
+                  u"显示发送数据(&O)");
   menu.AppendMenu(MF_SEPARATOR);
   menu.AppendMenu(MF_STRING, ID_RECEIVE_CLEAR, u"清空接收区");
   menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
@@ -103,6 +107,13 @@ void CCorvelDlg::OnReceiveFields() {
   m_bShowFields = !m_bShowFields;
   CWinApp* pApp = AfxGetApp();
   if (pApp && !pApp->WriteProfileInt(kProfileReceive, kProfileFields, m_bShowFields))
+    MessageBox(u"无法写入设置文件（配置文件夹不可写）：此选择只在本次运行有效。");
+}
+
+void CCorvelDlg::OnReceiveShowSent() {
+  m_bShowSent = !m_bShowSent;
+  CWinApp* pApp = AfxGetApp();
+  if (pApp && !pApp->WriteProfileInt(kProfileReceive, kProfileShowSent, m_bShowSent))
     MessageBox(u"无法写入设置文件（配置文件夹不可写）：此选择只在本次运行有效。");
 }
 
@@ -140,6 +151,10 @@ void CCorvelDlg::OnReceiveSave() {
     return;
   }
   m_nReportLinesSaved = nLinesTaken;
+  m_strSaveNote.Format(u"已保存 %d 行到 %s",
+                       static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')),
+                       strPath.GetString());
+  RefreshStatusBand();
   if (pApp && !pApp->WriteProfileString(kProfileReceive, kProfileSaveFolder, dlg.GetFolderPath()))
     MessageBox(u"接收区已保存，但无法写入设置文件（配置文件夹不可写）：下次不会记住这个文件夹。");
 }

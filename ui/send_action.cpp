@@ -18,7 +18,9 @@ void CCorvelDlg::OnSendData() {
     MessageBox(problem);
     return;
   }
-  switch (SendReport(report)) {
+  const WriteOutcome outcome = SendReport(report);
+  if (outcome != WriteOutcome::kBusy) RememberSent(m_strSendText, m_bHexSend == 1);
+  switch (outcome) {
     case WriteOutcome::kBusy:
       MessageBox(u"上一个输出报告仍在等待设备接收，本次未发送。");
       break;
@@ -52,8 +54,36 @@ CString CCorvelDlg::BuildSendReport(std::vector<BYTE>& report) const {
 
 WriteOutcome CCorvelDlg::SendReport(const std::vector<BYTE>& report) {
   // WriteFile copies the bytes, so they need not outlive the call.
+  // With sent lines shown, what came before the send is shown first; the
+  // lines of the send itself then go in without taking its answer (which a
+  // quick device may have queued already) before them.
+  if (m_bShowSent) ShowReceivedReport();
   const WriteResult result = WriteReport(report.data(), static_cast<DWORD>(report.size()));
-  if (result.dwEarlierError != ERROR_SUCCESS) TellWriteFailure(result.dwEarlierError);
+  if (result.dwEarlierError != ERROR_SUCCESS) {
+    if (m_bShowSent) {
+      AppendToReceiveArea(WriteFailureLine(result.dwEarlierError) + u"\r\n");
+    } else {
+      TellWriteFailure(result.dwEarlierError);
+    }
+  }
+  if (result.outcome != WriteOutcome::kBusy) {
+    ++m_status.nSent;
+    ShowSentReport(report);  // before its failure
+  }
+  switch (result.outcome) {
+    case WriteOutcome::kDone:
+      m_status.strLastSend = u"成功";
+      break;
+    case WriteOutcome::kPending:
+      m_status.strLastSend = u"等待设备接收";
+      break;
+    case WriteOutcome::kBusy:
+      m_status.strLastSend = u"上一个输出报告仍在等待，未发送";
+      break;
+    case WriteOutcome::kFailed:
+      m_status.strLastSend = DescribeWriteError(result.dwError);
+      break;
+  }
   m_dwLastWriteError = result.outcome == WriteOutcome::kFailed ? result.dwError : ERROR_SUCCESS;
   switch (result.outcome) {
     case WriteOutcome::kDone:
@@ -75,5 +105,10 @@ void CCorvelDlg::CheckWriteOutcome() {
   const WriteResult result = CheckPendingWrite();
   if (result.outcome == WriteOutcome::kPending) return;
   KillTimer(kPendingWriteTimer);
-  if (result.outcome == WriteOutcome::kFailed) TellWriteFailure(result.dwError);
+  if (result.outcome == WriteOutcome::kFailed) {
+    TellWriteFailure(result.dwError);
+    m_status.strLastSend = DescribeWriteError(result.dwError);
+  } else {
+    m_status.strLastSend = u"成功";
+  }
 }

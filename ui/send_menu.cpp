@@ -20,12 +20,17 @@ void CCorvelDlg::ShowSendMenu(CPoint point) {
   AfxLoadString(m_periodic.bRunning ? IDS_PERIODIC_STOP : IDS_PERIODIC_SEND, strPeriodic);
   const BOOL bCanStart = m_periodic.bRunning || g_DeviceConnection.bDeviceOpen;
   menu.AppendMenu(MF_STRING | (bCanStart ? 0 : MF_GRAYED), ID_SEND_PERIODIC, strPeriodic);
+  menu.AppendMenu(MF_SEPARATOR);
+  const std::vector<SendHistoryEntry>& entries = m_history.Entries();
+  for (int i = 0; i < kHistoryMenuEntries && i < static_cast<int>(entries.size()); ++i)
+    menu.AppendMenu(MF_STRING, ID_SEND_HISTORY_FIRST + i,
+                    HistoryMenuText(entries[static_cast<std::size_t>(i)]));
+  menu.AppendMenu(MF_STRING | (m_bRememberHistory ? MF_CHECKED : 0), ID_SEND_REMEMBER_HISTORY,
+                  u"记住发送历史(&K)");
   menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
 }
 
-void CCorvelDlg::OnSendCut() { static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->Cut(); }
-void CCorvelDlg::OnSendCopy() { static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->Copy(); }
-void CCorvelDlg::OnSendPaste() { static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->Paste(); }
-void CCorvelDlg::OnSendSelectAll() {
-  static_cast<CEdit*>(GetDlgItem(IDC_SEND_TEXT))->SetSel(0, -1);
-}
+void CCorvelDlg::OnSendCut() { m_editSend.Cut(); }
+void CCorvelDlg::OnSendCopy() { m_editSend.Copy(); }
+void CCorvelDlg::OnSendPaste() { m_editSend.Paste(); }
+void CCorvelDlg::OnSendSelectAll() { m_editSend.SetSel(0, -1); }

@@ -24,7 +24,7 @@ std::string PermissionFix(const HidInterfaceInfo* device) {
   const bool known = device != nullptr && device->identityKnown;
   return "run: " +
          InstallRuleCommand(known, known ? device->vendorId : 0, known ? device->productId : 0) +
-         " (README, \"Permissions\")";
+         " (man corvel, PERMISSIONS)";
 }
 
 std::string Identity(const HidInterfaceInfo& i) {

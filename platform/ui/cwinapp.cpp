@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <atomic>
 
 #include "platform/ui/internal/app_setup.h"
@@ -71,6 +74,14 @@ void SetUpApplication(QApplication& app) {
   font.setPixelSize(12);
   app.setFont(font);
   app.setQuitOnLastWindowClosed(false);
+  // The program speaks Chinese whatever the locale (CI and many desktops run
+  // with LANG=C): Qt's own texts too, in the file dialog and the edits'
+  // menus. Without the translations installed they stay English.
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* qt = new QTranslator(&app);
+  if (qt->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+               QStringLiteral("_"), folder))
+    app.installTranslator(qt);
 }
 
 }  // namespace corvel::ui

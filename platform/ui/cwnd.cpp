@@ -150,6 +150,13 @@ void CWnd::ScreenToClient(LPPOINT lpPoint) const {
   }
 }
 
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CWnd::SetToolTipText(const WCHAR* lpszText) {
+  if (auto rec = FindWindowRecord(m_hWnd); rec && rec->widget)
+    rec->widget->setToolTip(corvel::ui::ToQString(lpszText));
+}
+
 CWnd* CWnd::GetFocus() {
   // While no window of the program is active (another program's is, or
   // none on an offscreen screen), the focus is the one the active window

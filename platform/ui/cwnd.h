@@ -48,6 +48,10 @@ class CWnd : public CCmdTarget {
   // nullptr when there is no such control.
   CWnd* GetDlgItem(int nID) const;
 
+  // Extension (no Windows counterpart but a tooltip control): the text
+  // shown while the pointer rests on the window; empty: none.
+  void SetToolTipText(const WCHAR* lpszText);
+
   // The window that has the keyboard focus (a control, or a dialog itself),
   // nullptr when none of the program's windows has it.
   static CWnd* GetFocus();
@@ -95,6 +99,10 @@ class CWnd : public CCmdTarget {
 
   // The object the framework dispatches this window's messages to.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // A dialog's look at a key (WM_KEYDOWN, hwnd the control) before the
+  // control and the dialog's own keys get it; TRUE: taken, nothing else
+  // sees it. FALSE here.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
 
  protected:
   // The handling a message gets when no map row takes it.

@@ -80,6 +80,23 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+
+// Virtual keys, as WM_KEYDOWN's wParam. Difference from Windows: only these
+// keys, pressed without Shift, Ctrl or Alt, are offered to
+// PreTranslateMessage; the others go straight to their control.
+inline constexpr WPARAM VK_RETURN = 0x0D;
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr WPARAM VK_UP = 0x26;
+inline constexpr WPARAM VK_DOWN = 0x28;
+
+// A message as PreTranslateMessage sees it, before its window does.
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_COPY = 0x0301;

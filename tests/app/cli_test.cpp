@@ -313,7 +313,7 @@ TEST_F(CliTest, SelectionFollowsTheOptionsAndFailuresTellWhy) {
        nullptr,
        "corvel: permission denied: " + PathOf(*refused) +
            " (0483/1111/0200) is not open to this user; run: sudo corvel --udev-rule 0483 "
-           "1111 --install (README, \"Permissions\")"},
+           "1111 --install (man corvel, PERMISSIONS)"},
       {"the write open refused",
        {"--vid", "0483", "--pid", "2222"},
        kExitPermission,

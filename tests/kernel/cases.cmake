@@ -68,6 +68,11 @@ corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
 corvel_kernel_case(kernel_dialog_picker BINARY kernel_dialog_test
   ARGS --gtest_filter=KernelDialog.ThePicker*
   GADGETS twin0200 twin0200b TIMEOUT 60)
+# The same twins: after the open one's removal, the other one plugged back
+# meanwhile is left alone and the one that went is reopened.
+corvel_kernel_case(kernel_dialog_twin_replug BINARY kernel_dialog_test
+  ARGS --gtest_filter=KernelDialog.AReplugReopens*
+  GADGETS twin0200 twin0200b TIMEOUT 60)
 
 # The commands: gadgets for send, read and descriptor; uhid devices (made by
 # the case itself) for feature reports, input get-report, numbered, long and

@@ -301,6 +301,40 @@ TEST_F(KernelDialog, UnplugClosesAtOnceAndReplugReopens) {
   EXPECT_EQ(m_boxes.Texts().size(), 1u);  // the events said nothing in boxes
 }
 
+// Two boards alike but for their serial numbers: the one open is unplugged,
+// the other unplugged and plugged back meanwhile is left alone (told once),
+// and the one that went is reopened when it returns.
+TEST_F(KernelDialog, AReplugReopensTheTwinThatWentNotTheOther) {
+  const GuestGadget twins[] = {GuestGadgetNamed("twin0200"), GuestGadgetNamed("twin0200b")};
+  const QString twinLine = QString::fromUtf16(u"[另一台相同设备已接入，未打开]");
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, twins[0]);
+    Click(dlg, IDC_OPEN_DEVICE);
+    ASSERT_EQ(m_boxes.Texts(), std::vector<CString>{u"设备打开成功"});
+    const int open = g_DeviceConnection.strDevicePath == CString::FromUtf8(twins[0].hidraw) ? 0 : 1;
+    const GuestGadget& chosen = twins[open];
+    const GuestGadget& other = twins[1 - open];
+    ASSERT_EQ(g_DeviceConnection.strDevicePath, CString::FromUtf8(chosen.hidraw));
+
+    ASSERT_TRUE(WriteUdc(chosen, "\n"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Notices(dlg).contains("[设备已断开]"); }, 5000));
+    ASSERT_TRUE(Unplug(other));
+    ASSERT_TRUE(WriteUdc(other, other.udc));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Notices(dlg).contains(twinLine); }, 10000));
+    ExpectOpenState(dlg, false);
+
+    ASSERT_TRUE(WriteUdc(chosen, chosen.udc));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return Notices(dlg).contains("[设备已重新连接]"); }, 10000));
+    EXPECT_EQ(Notices(dlg), (QStringList{"[设备已断开]", twinLine, "[设备已重新连接]"}));
+    GadgetEnd chosenEnd(chosen), otherEnd(other);
+    Send(dlg, "00c0ffee", true);
+    EXPECT_EQ(chosenEnd.Receive(5000), Bytes({0xc0, 0xff, 0xee}));
+    EXPECT_EQ(otherEnd.Receive(0), Bytes{}) << "the other twin got the write";
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
 QString HexOf(const Bytes& bytes) {
   QString hex;
   for (uint8_t b : bytes) hex += QString::asprintf("%02x", b);

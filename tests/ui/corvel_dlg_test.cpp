@@ -136,15 +136,16 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
         QMenu* menu = ShownSystemMenu(d.m_hWnd);
         ASSERT_NE(menu, nullptr);
         const auto actions = menu->actions();
-        // Close, the device picker's entry, the bench loop's group, the report
-        // windows' group, then still the separator and About last.
+        // Close, the device picker's entry, the report windows' group, the
+        // bench loop's group, then still the separator and About last.
         QStringList texts;
         for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
         EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"关闭(&C)\tAlt+F4"),
                                       QString::fromUtf16(u"选择设备(&D)...\tF4"), "-",
-                                      QString::fromUtf16(u"定时发送(&M)..."), "-",
                                       QString::fromUtf16(u"报告描述符(&R)..."),
                                       QString::fromUtf16(u"特征报告(&F)..."), "-",
+                                      QString::fromUtf16(u"定时发送(&M)..."),
+                                      QString::fromUtf16(u"显示状态栏(&B)"), "-",
                                       QString::fromUtf16(u"关于 Corvel(&A)...")}));
         EXPECT_EQ(QKeySequence::mnemonic(actions.back()->text()),
                   QKeySequence(Qt::ALT | Qt::Key_A));
@@ -379,6 +380,22 @@ TEST(Resources, VersionAndAboutString) {
   }
   EXPECT_EQ(icon->images[0].size, 16);
   EXPECT_EQ(icon->images[9].size, 256);
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own texts (an edit's standard menu, the file dialog) are Chinese
+// whatever the locale the tests run in.
+TEST(QtTranslations, StandardMenusSpeakChinese) {
+  QLineEdit edit;
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text();
+  EXPECT_TRUE(texts.join(' ').contains(QString::fromUtf16(u"复制")))
+      << texts.join(' ').toStdString();
+  EXPECT_FALSE(texts.join(' ').contains("Copy"));
 }
 
 }  // namespace

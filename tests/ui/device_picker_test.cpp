@@ -101,7 +101,7 @@ TEST_F(PickerTest, ListsEveryInterfaceWithItsOpenStateAndTheFixStep) {
        "",
        // The one step that opens it, for this device's identifiers.
        QString::fromUtf16(u"无权限：本用户不可读写该节点。运行 sudo corvel --udev-rule 1234 5750 "
-                          u"--install 为此设备安装规则（见 README“权限”）")},
+                          u"--install 为此设备安装规则（见 man corvel 的 PERMISSIONS 一节）")},
       {QString::fromUtf16(held->Path().c_str()), "0483", "0001", "0200", "simulated", "corvel", "",
        QString::fromUtf16(u"正被占用：另一个程序打开了它，先关闭那个程序")},
   };

@@ -40,6 +40,13 @@ class PeriodicSendTest : public ExchangeTest {
   int m_dialogs = 0;
 };
 
+// The periodic send's entry of the system menu, wherever it stands.
+QAction* PeriodicEntry(QMenu* menu) {
+  for (QAction* a : menu->actions())
+    if (a->data().toULongLong() == IDM_PERIODIC_SEND) return a;
+  return nullptr;
+}
+
 bool WaitForLineStarting(CCorvelDlg& dlg, const QString& start) {
   return ProcessEventsUntil([&] {
     for (const QString& line : ReceiveLines(dlg))
@@ -124,7 +131,8 @@ TEST_F(PeriodicSendTest, EveryEndOfARunLeavesItsLine) {
       QTest::keyClick(WidgetFromHandle(dlg.m_hWnd), Qt::Key_Space, Qt::AltModifier);
       QMenu* menu = ShownSystemMenu(dlg.m_hWnd);
       ASSERT_NE(menu, nullptr);
-      EXPECT_EQ(menu->actions()[3]->text(), QString::fromUtf16(u"停止定时发送(&M)"));
+      ASSERT_NE(PeriodicEntry(menu), nullptr);
+      EXPECT_EQ(PeriodicEntry(menu)->text(), QString::fromUtf16(u"停止定时发送(&M)"));
       menu->close();
 
       row.end(dlg, *device);
@@ -140,7 +148,7 @@ TEST_F(PeriodicSendTest, EveryEndOfARunLeavesItsLine) {
       const auto sent = QRegularExpression("已发送 (\\d+) 次").match(lines.join(' '));
       ASSERT_TRUE(sent.hasMatch());
       EXPECT_EQ(sent.captured(1).toULongLong(), dlg.PeriodicSend().nSent);
-      EXPECT_EQ(menu->actions()[3]->text(), QString::fromUtf16(u"定时发送(&M)..."));
+      EXPECT_EQ(PeriodicEntry(menu)->text(), QString::fromUtf16(u"定时发送(&M)..."));
       if (g_DeviceConnection.bDeviceOpen) Click(dlg, IDC_CLOSE_DEVICE);
     });
   }

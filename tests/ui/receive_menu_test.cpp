@@ -92,11 +92,13 @@ TEST_F(ReceiveMenuTest, RightClickMenuKeyAndShiftF10OpenTheSameMenuOtherFieldsKe
                               QString::fromUtf16(u"保存接收区(&S)..."),
                               QString::fromUtf16(u"显示时间戳(&T)"),
                               QString::fromUtf16(u"按字段显示(&F)"),
+                              QString::fromUtf16(u"显示发送数据(&O)"),
                               "-",
                               QString::fromUtf16(u"清空接收区")};
     EXPECT_EQ(Texts(menu), entries);
     EXPECT_FALSE(menu->actions()[4]->isChecked());  // off by default
     EXPECT_FALSE(menu->actions()[5]->isChecked());
+    EXPECT_FALSE(menu->actions()[6]->isChecked());
     EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing selected to copy
     menu->close();
     for (auto [key, mods] :

@@ -111,6 +111,59 @@ TEST_F(ScreenshotOfEcho, TimestampedReceiveArea) {
   });
 }
 
+// The status band on and the sent lines shown, after three echoes.
+TEST_F(ScreenshotOfEcho, StatusBandAndSentLines) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  auto device = AddSimulatedDevice();
+  Run([&](CCorvelDlg& dlg) {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_STATUS_BAND);
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_SHOW_SENT);
+    Click(dlg, IDC_OPEN_DEVICE);
+    for (const char* text : {"0011223344556677", "a1b2c3", "48656c6c6f"}) {
+      const int before = static_cast<int>(ReceiveLines(dlg).size());
+      SetField(dlg, IDC_SEND_TEXT, text);
+      Click(dlg, IDC_SEND);
+      ASSERT_TRUE(WaitForLines(dlg, before + 2));
+    }
+    ProcessEventsFor(150);  // a refresh of the band
+    EXPECT_EQ(ReceiveLines(dlg).front(), "<-----0011223344556677");
+    EXPECT_TRUE(WidgetFromHandle(dlg.m_hWnd)
+                    ->grab()
+                    .save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/status_band.png")));
+    Click(dlg, IDC_CLOSE_DEVICE);
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_STATUS_BAND);  // off again for the other tests
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_SHOW_SENT);
+  });
+}
+
+// The periodic-send dialog, over the main dialog with the text it will send.
+TEST_F(ScreenshotOfEcho, PeriodicSendDialog) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  auto device = AddSimulatedDevice();
+  CCorvelDlg dlg;
+  bool shot = false;
+  RunModal(
+      dlg,
+      [&](CDialog&) {
+        Click(dlg, IDC_OPEN_DEVICE);
+        SetField(dlg, IDC_SEND_TEXT, "0011223344556677");
+        dlg.PostMessage(WM_COMMAND, ID_SEND_PERIODIC, 0);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return shot; }));
+        Click(dlg, IDC_CLOSE_DEVICE);
+      },
+      [&](CDialog& periodic) {
+        ProcessEventsFor(20);
+        EXPECT_TRUE(WidgetFromHandle(periodic.m_hWnd)
+                        ->grab()
+                        .save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/periodic_send.png")));
+        shot = true;
+        periodic.EndDialog(IDCANCEL);
+      });
+  EXPECT_TRUE(shot);
+}
+
 // The report windows of the system menu on the --simulate device: the
 // decoded descriptor, and the feature dialog after a set and a get.
 TEST_F(ScreenshotOfEcho, ReportDescriptorAndFeatureReportWindows) {

@@ -46,7 +46,42 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
   if (!w) return false;
   if (RouteContextMenu(m_hWnd, w, event)) return true;
   if (event->type() != QEvent::KeyPress) return false;
-  return HandleDialogKey(w, static_cast<QKeyEvent*>(event));
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (PreTranslateKey(w, key)) return true;
+  return HandleDialogKey(w, key);
+}
+
+bool DialogWidget::PreTranslateKey(QWidget* w, QKeyEvent* event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  WPARAM vk = 0;
+  switch (event->key()) {
+    case Qt::Key_Up:
+      vk = VK_UP;
+      break;
+    case Qt::Key_Down:
+      vk = VK_DOWN;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      vk = VK_RETURN;
+      break;
+    case Qt::Key_Escape:
+      vk = VK_ESCAPE;
+      break;
+    default:
+      return false;
+  }
+  auto rec = FindWindowRecord(m_hWnd);
+  if (!rec || !rec->pWnd) return false;
+  HWND hCtrl = nullptr;
+  for (HWND hChild : rec->children) {
+    auto child = FindWindowRecord(hChild);
+    if (child && child->widget && (child->widget == w || child->widget->isAncestorOf(w)))
+      hCtrl = hChild;
+  }
+  if (!hCtrl) return false;
+  MSG msg{hCtrl, WM_KEYDOWN, vk, 0};
+  return rec->pWnd->PreTranslateMessage(&msg) != FALSE;
 }
 
 bool DialogWidget::HandleDialogKey(QWidget* focus, QKeyEvent* event) {

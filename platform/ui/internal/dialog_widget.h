@@ -23,6 +23,8 @@ class DialogWidget : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Offers the key to the dialog's PreTranslateMessage; true when taken.
+  bool PreTranslateKey(QWidget* w, QKeyEvent* event);
   // true when the key was the dialog's (Enter, Esc, Alt+Space, ...).
   bool HandleDialogKey(QWidget* focus, QKeyEvent* event);
 };
