@@ -46,4 +46,8 @@ struct CliRequest {
   std::string outputPath;
   std::optional<unsigned> durationMs;
   bool decode = false;
+  // replay: the recording, how fast, again and again.
+  std::string recordingPath;
+  double speed = 1.0;
+  bool loop = false;
 };
