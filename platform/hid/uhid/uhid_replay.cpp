@@ -119,22 +119,15 @@ ReplayResult Replay::Play(const std::vector<RecordedDevice>& devices, double spe
       if (Clock::now() >= due) return true;
     }
   };
+  const std::vector<ReportPlace> order = ReportsInTimeOrder(devices);
   // The kernel sets the devices up (and may ask them things) first.
   bool playing = waitUntil(Clock::now() + std::chrono::milliseconds(100));
   do {
-    std::vector<std::size_t> next(devices.size(), 0);
     const Clock::time_point start = Clock::now();
     std::uint64_t last = 0;
-    while (playing) {
-      std::size_t pick = devices.size();
-      for (std::size_t d = 0; d < devices.size(); ++d) {
-        if (next[d] == devices[d].reports.size()) continue;
-        if (pick == devices.size() ||
-            devices[d].reports[next[d]].timeUs < devices[pick].reports[next[pick]].timeUs)
-          pick = d;
-      }
-      if (pick == devices.size()) break;
-      const RecordedReport& r = devices[pick].reports[next[pick]++];
+    for (const ReportPlace& place : order) {
+      const std::size_t pick = place.device;
+      const RecordedReport& r = devices[pick].reports[place.report];
       last = r.timeUs;
       const auto due = start + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double, std::micro>(r.timeUs / speed));
