@@ -30,11 +30,11 @@ trap cleanup EXIT
 gadget="--vid 0483 --pid 5750"
 
 # 1. Record the gadget's answers to three sends 0.3 s apart.
-"$corvel" record $gadget --count 3 --output "$dir/rec.hid" 2>"$dir/record.err" &
+"$corvel" record $gadget --count 3 --duration 20000 --output "$dir/rec.hid" 2>"$dir/record.err" &
 recorder=$!
 pids="$recorder"
 sleep 1  # the recorder opens the gadget
-printf '0011223344556677\n0102030405060708\nf0e0d0c0b0a09080\n' |
+printf '0011223344556677\n0001020304050607\n00f0e0d0c0b0a090\n' |
   "$corvel" send - $gadget --interval 300 >/dev/null || failures=$((failures + 1))
 wait "$recorder"
 echo "record: exit $?"
