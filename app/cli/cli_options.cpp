@@ -1,5 +1,9 @@
 #include "app/cli/cli_options.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 #include "app/cli/cli_values.h"
 #include "platform/hid/hidsdi.h"
 
@@ -99,6 +103,7 @@ bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::s
    : name == "--raw"    ? r.raw
    : name == "--tap"    ? r.tap
    : name == "--decode" ? r.decode
+   : name == "--loop"   ? r.loop
                         : r.keepGoing) = true;
   return true;
 }
@@ -109,6 +114,18 @@ bool ReadOutput(const std::string&, const std::string& value, CliRequest& r, std
     return false;
   }
   r.outputPath = value;
+  return true;
+}
+
+bool ReadSpeed(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || errno != 0 || !(v > 0) || !std::isfinite(v)) {
+    *error = "--speed '" + value + "' is not a number above 0";
+    return false;
+  }
+  r.speed = v;
   return true;
 }
 
@@ -144,6 +161,8 @@ const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
 const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
 const CliOption kOptTap{"--tap", nullptr, ReadFlag};
 const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
+const CliOption kOptSpeed{"--speed", "X", ReadSpeed};
+const CliOption kOptLoop{"--loop", nullptr, ReadFlag};
 const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
 const CliOption kOptOutput{"--output", "FILE", ReadOutput};
 const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
@@ -170,6 +189,16 @@ bool ReadScriptArgument(const std::string&, const std::string& value, CliRequest
     return false;
   }
   r.scriptPath = value;
+  return true;
+}
+
+bool ReadRecordingArgument(const std::string&, const std::string& value, CliRequest& r,
+                           std::string* error) {
+  if (value.empty()) {
+    *error = "FILE is empty: name a recording";
+    return false;
+  }
+  r.recordingPath = value;
   return true;
 }
 

@@ -19,6 +19,8 @@ extern const CliOption kOptRaw;        // --raw
 extern const CliOption kOptJunit;      // --junit FILE
 extern const CliOption kOptTap;        // --tap
 extern const CliOption kOptKeepGoing;  // --keep-going
+extern const CliOption kOptSpeed;      // --speed X: replay's pace
+extern const CliOption kOptLoop;       // --loop
 extern const CliOption kOptDecode;     // --decode: reports' fields as comments
 extern const CliOption kOptOutput;     // --output FILE
 extern const CliOption kOptDuration;   // --duration MS
@@ -31,6 +33,8 @@ bool ReadReportsArgument(const std::string& name, const std::string& value, CliR
                          std::string* error);  // HEX, or - for standard input
 bool ReadScriptArgument(const std::string& name, const std::string& value, CliRequest& r,
                         std::string* error);  // SCRIPT, or - for standard input
+bool ReadRecordingArgument(const std::string& name, const std::string& value, CliRequest& r,
+                           std::string* error);  // FILE
 bool ReadDescriptorFileArgument(const std::string& name, const std::string& value, CliRequest& r,
                                 std::string* error);  // FILE, or - for standard input
 bool ReadReportIdArgument(const std::string& name, const std::string& value, CliRequest& r,

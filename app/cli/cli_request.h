@@ -49,6 +49,10 @@ struct CliRequest {
   std::string outputPath;
   std::optional<unsigned> durationMs;
   bool decode = false;
+  // replay: the recording, how fast, again and again.
+  std::string recordingPath;
+  double speed = 1.0;
+  bool loop = false;
   // descriptor FILE: a descriptor file instead of a device (- for standard
   // input), and which device of a recording with several.
   std::string descriptorPath;

@@ -11,4 +11,5 @@ int RunGetInput(const CliRequest& r, CliStreams& io);    // cli_feature.cpp
 int RunSetFeature(const CliRequest& r, CliStreams& io);  // cli_feature.cpp
 int RunDescriptor(const CliRequest& r, CliStreams& io);  // cli_descriptor.cpp
 int RunRecord(const CliRequest& r, CliStreams& io);      // cli_record.cpp
+int RunReplay(const CliRequest& r, CliStreams& io);      // cli_replay.cpp
 int RunRun(const CliRequest& r, CliStreams& io);         // cli_run.cpp

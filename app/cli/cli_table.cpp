@@ -113,6 +113,25 @@ const std::vector<CliCommand> kCommands = {
         .run = RunRecord,
     },
     {
+        .name = "replay",
+        .usage = "FILE [--speed X] [--loop]",
+        .brief = "FILE [--speed X]",
+        .summary = "a recording as a kernel device (/dev/uhid)",
+        .help = "Creates each device of the recording FILE through /dev/uhid, with its\n"
+                "descriptor, name, physical path, bus and identifiers, and sends its input\n"
+                "reports at their recorded times, so the kernel's drivers and other programs\n"
+                "see it as plugged in. Every get-report and set-report request is answered\n"
+                "at once with an error. The devices go at the end, or on Ctrl+C.\n"
+                "/dev/uhid stays root's (whoever may open it can type into the session):\n"
+                "without access, exit 4.\n"
+                "  --speed X   play X times as fast (above 0; 1 by default)\n"
+                "  --loop      play again and again, until Ctrl+C\n",
+        .options = {&kOptSpeed, &kOptLoop},
+        .arguments = {{"FILE", ReadRecordingArgument, "a recording file is needed"}},
+        .device = CliDevice::kNone,
+        .run = RunReplay,
+    },
+    {
         .name = "get-feature",
         .usage = "ID DEVICE [--length N]",
         .brief = "ID [--length N]",

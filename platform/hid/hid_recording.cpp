@@ -285,14 +285,9 @@ void AppendComment(std::string& out, std::string_view text) {
   out += text.empty() ? std::string("#\n") : "# " + OneLine(text) + "\n";
 }
 
-std::string WriteRecording(const std::vector<RecordedDevice>& devices) {
-  std::string out;
-  const bool several = devices.size() > 1;
-  for (const RecordedDevice& d : devices) AppendDeviceHeader(out, d, several);
-  // Reports of all devices merged by time, each device's in its own order,
-  // with a D: line where the device changes.
+std::vector<ReportPlace> ReportsInTimeOrder(const std::vector<RecordedDevice>& devices) {
+  std::vector<ReportPlace> order;
   std::vector<std::size_t> next(devices.size(), 0);
-  std::size_t current = several ? devices.size() : 0;
   for (;;) {
     std::size_t pick = devices.size();
     for (std::size_t d = 0; d < devices.size(); ++d) {
@@ -301,13 +296,24 @@ std::string WriteRecording(const std::vector<RecordedDevice>& devices) {
           devices[d].reports[next[d]].timeUs < devices[pick].reports[next[pick]].timeUs)
         pick = d;
     }
-    if (pick == devices.size()) break;
-    const RecordedDevice& d = devices[pick];
-    if (several && pick != current) {
+    if (pick == devices.size()) return order;
+    order.push_back({pick, next[pick]++});
+  }
+}
+
+std::string WriteRecording(const std::vector<RecordedDevice>& devices) {
+  std::string out;
+  const bool several = devices.size() > 1;
+  for (const RecordedDevice& d : devices) AppendDeviceHeader(out, d, several);
+  // A D: line where the device changes.
+  std::size_t current = several ? devices.size() : 0;
+  for (const ReportPlace& p : ReportsInTimeOrder(devices)) {
+    const RecordedDevice& d = devices[p.device];
+    if (several && p.device != current) {
       out += "D: " + std::to_string(d.index) + "\n";
-      current = pick;
+      current = p.device;
     }
-    const RecordedReport& r = d.reports[next[pick]++];
+    const RecordedReport& r = d.reports[p.report];
     AppendInputReport(out, r.timeUs, r.bytes.data(), r.bytes.size(), d.numbered);
   }
   return out;

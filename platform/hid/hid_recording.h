@@ -93,6 +93,13 @@ void AppendSentReport(std::string& out, std::uint64_t timeUs, const std::uint8_t
                       std::size_t length, bool numbered);
 // "# text"; a line break inside text becomes a space, so no comment ends early.
 void AppendComment(std::string& out, std::string_view text);
+// Every device's reports merged by time, each device's in its own order: the
+// device's and the report's index, in playing order.
+struct ReportPlace {
+  std::size_t device, report;
+};
+std::vector<ReportPlace> ReportsInTimeOrder(const std::vector<RecordedDevice>& devices);
+
 // A whole recording: headers (with D: when there are several devices), then
 // each device's reports in order.
 std::string WriteRecording(const std::vector<RecordedDevice>& devices);

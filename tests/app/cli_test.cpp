@@ -237,7 +237,9 @@ TEST_F(CliTest, RecordWritesTheFormatAndEndsByCountDurationOrRemoval) {
 
   // The device going ends it with a comment that says so.
   std::thread remover([dev] {
+    // Open, then a moment for the header, so that the removal meets the reading.
     while (dev->OpenHandles() < 2) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     dev->Remove();
   });
   o = RunCli(With({"record"}));

@@ -128,6 +128,10 @@ case "$libs" in
      failures=$((failures + 1)) ;;
 esac
 
+# replay refuses what uhid cannot carry, with its line, before any device.
+{ printf 'R: 3 06 00 ff\nE: 000000.000000 4097'; i=0; while [ $i -lt 4097 ]; do printf ' 01'; i=$((i + 1)); done; echo; } >"$bad"
+expect 2 err "corvel: replay: $bad:2: a report longer than uhid's 4096 bytes" replay "$bad"
+expect 2 err "corvel: replay: $rec.none: No such file or directory" replay "$rec.none"
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate
 expect 1 err "xvfb-run" 

@@ -83,3 +83,9 @@ corvel_kernel_case(kernel_cli BINARY kernel_cli_test GADGETS echo8 num2x8)
 # descriptor of a uhid device, and each failure's exit code.
 corvel_kernel_case(kernel_cli_script SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/cli_script_test.sh
   ARGS $<TARGET_FILE:corvel> $<TARGET_FILE:kernel_uhid> GADGETS echo8)
+# A recording of the echo gadget by corvel record, replayed through uhid by
+# corvel replay and read back by corvel read; and replay without access.
+corvel_kernel_case(kernel_record_replay SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/record_replay_test.sh
+  ARGS $<TARGET_FILE:corvel> GADGETS echo8 TIMEOUT 60)
+corvel_kernel_case(kernel_replay_nonroot SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/record_replay_test.sh
+  ARGS $<TARGET_FILE:corvel> nonroot USER nobody)
