@@ -120,7 +120,7 @@ TEST_F(ScreenshotOfEcho, StatusBandAndSentLines) {
     dlg.SendMessage(WM_SYSCOMMAND, IDM_STATUS_BAND);
     dlg.SendMessage(WM_COMMAND, ID_RECEIVE_SHOW_SENT);
     Click(dlg, IDC_OPEN_DEVICE);
-    for (const char* text : {"0011223344556677", "a1b2c3", "48656c6c6f"}) {
+    for (const char* text : {"0011223344556677", "00a1b2c3", "0048656c6c6f"}) {
       const int before = static_cast<int>(ReceiveLines(dlg).size());
       SetField(dlg, IDC_SEND_TEXT, text);
       Click(dlg, IDC_SEND);
