@@ -74,7 +74,11 @@ std::optional<double> Real(std::string_view s) {
 bool ValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = s[i];
-    const int n = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : (c >> 4) == 0xE ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    const int n = c < 0x80                 ? 0
+                  : c >= 0xC2 && c <= 0xDF ? 1
+                  : (c >> 4) == 0xE        ? 2
+                  : c >= 0xF0 && c <= 0xF4 ? 3
+                                           : -1;
     if (n < 0 || i + n >= s.size() + (n == 0)) return false;
     for (int k = 1; k <= n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -126,15 +130,16 @@ std::optional<FieldError> ReadPosition(std::string_view s, const TypeRow& row, P
     if (*bit > 7 || (hasWidth && (*width < 1 || *width > 32))) return FieldError::kBadPosition;
   } else if (hasBit || hasWidth) {
     const unsigned w = hasWidth ? *width : typeBits - *bit;
-    if (row.isFloat || *bit >= typeBits || w < 1 || *bit + w > typeBits) return FieldError::kBadPosition;
+    if (row.isFloat || *bit >= typeBits || w < 1 || *bit + w > typeBits)
+      return FieldError::kBadPosition;
   }
 
   pos->byte = *byte;
   pos->bit = static_cast<std::uint8_t>(*bit);
   pos->width = static_cast<std::uint8_t>(row.type == FieldType::kBit ? (hasWidth ? *width : 1)
-                                         : hasWidth ? *width
-                                         : hasBit   ? typeBits - *bit
-                                                    : 0);
+                                         : hasWidth                  ? *width
+                                         : hasBit                    ? typeBits - *bit
+                                                                     : 0);
   // The whole value however written, so that a text and its printout agree.
   if (row.type != FieldType::kBit && pos->bit == 0 && pos->width == typeBits) pos->width = 0;
   return std::nullopt;
@@ -164,7 +169,8 @@ std::optional<FieldProblem> ReadDefinition(std::string_view rhs, UserField* f) {
       text = w[i];
     }
     const auto v = Real(text);
-    if (!v) return FieldProblem{f->line, FieldError::kBadNumber, std::string(1, op) + std::string(text)};
+    if (!v)
+      return FieldProblem{f->line, FieldError::kBadNumber, std::string(1, op) + std::string(text)};
     *out = negate ? -*v : *v;
     ++i;
     return std::nullopt;
@@ -210,13 +216,28 @@ bool FieldGroup::operator==(const FieldGroup& o) const {
 std::string FieldProblemText(const FieldProblem& p) {
   std::string why;
   switch (p.code) {
-    case FieldError::kBadSyntax: why = "无法识别，应为 名称 = 类型 @字节[.位][:位数] [* 倍数] [+ 偏移] [单位]"; break;
-    case FieldError::kUnknownType: why = "未知的类型 " + p.detail + "（可用 u8 i8 u16le u16be i16le i16be u32le u32be i32le i32be f32le f32be bit）"; break;
-    case FieldError::kBadPosition: why = "位置 " + p.detail + " 超出类型的位数"; break;
-    case FieldError::kBadNumber: why = "不是数: " + p.detail; break;
-    case FieldError::kDuplicateName: why = "同一报告中名称重复: " + p.detail; break;
-    case FieldError::kBeyondReport: why = "超出报告的长度（报告 ID 之后 " + p.detail + " 字节）"; break;
-    case FieldError::kNotUtf8: why = "不是 UTF-8 文本"; break;
+    case FieldError::kBadSyntax:
+      why = "无法识别，应为 名称 = 类型 @字节[.位][:位数] [* 倍数] [+ 偏移] [单位]";
+      break;
+    case FieldError::kUnknownType:
+      why = "未知的类型 " + p.detail +
+            "（可用 u8 i8 u16le u16be i16le i16be u32le u32be i32le i32be f32le f32be bit）";
+      break;
+    case FieldError::kBadPosition:
+      why = "位置 " + p.detail + " 超出类型的位数";
+      break;
+    case FieldError::kBadNumber:
+      why = "不是数: " + p.detail;
+      break;
+    case FieldError::kDuplicateName:
+      why = "同一报告中名称重复: " + p.detail;
+      break;
+    case FieldError::kBeyondReport:
+      why = "超出报告的长度（报告 ID 之后 " + p.detail + " 字节）";
+      break;
+    case FieldError::kNotUtf8:
+      why = "不是 UTF-8 文本";
+      break;
   }
   return "第 " + std::to_string(p.line) + " 行: " + why;
 }
@@ -321,10 +342,10 @@ std::string FormatFieldText(const FieldSet& set) {
   std::string out;
   const FieldGroup* last = nullptr;
   for (const FieldGroup& g : set.groups) {
-    const bool sameDevice = last != nullptr ? (g.anyDevice == last->anyDevice && g.vid == last->vid &&
-                                               g.pid == last->pid && g.hasPvn == last->hasPvn &&
-                                               g.pvn == last->pvn)
-                                            : g.anyDevice;
+    const bool sameDevice =
+        last != nullptr ? (g.anyDevice == last->anyDevice && g.vid == last->vid &&
+                           g.pid == last->pid && g.hasPvn == last->hasPvn && g.pvn == last->pvn)
+                        : g.anyDevice;
     if (!sameDevice) {
       out += g.anyDevice ? std::string("device *")
                          : "device " + Hex4(g.vid) + " " + Hex4(g.pid) +
@@ -338,7 +359,8 @@ std::string FormatFieldText(const FieldSet& set) {
       out += f.name + " = " + FieldTypeName(f.type) + " @" + std::to_string(f.byte);
       const unsigned typeBits = RowOf(f.type).bytes * 8u;
       if (f.type == FieldType::kBit) {
-        if (f.bit != 0 || f.width != 1) out += "." + std::to_string(f.bit) + ":" + std::to_string(f.width);
+        if (f.bit != 0 || f.width != 1)
+          out += "." + std::to_string(f.bit) + ":" + std::to_string(f.width);
       } else if (f.width != 0 && !(f.bit == 0 && f.width == typeBits)) {
         out += "." + std::to_string(f.bit) + ":" + std::to_string(f.width);
       }
@@ -369,7 +391,8 @@ bool ReadUserField(const UserField& f, const std::uint8_t* report, std::size_t l
   const TypeRow& row = RowOf(f.type);
   std::uint64_t raw = 0;
   if (f.type == FieldType::kBit) {
-    for (unsigned k = 0; k < (f.bit + f.width + 7u) / 8u; ++k) raw |= std::uint64_t{p[k]} << (8 * k);
+    for (unsigned k = 0; k < (f.bit + f.width + 7u) / 8u; ++k)
+      raw |= std::uint64_t{p[k]} << (8 * k);
     raw = (raw >> f.bit) & ((std::uint64_t{1} << f.width) - 1);
     *value = static_cast<double>(raw) * f.scale + f.offset;
     return true;

@@ -25,7 +25,19 @@
 namespace corvel::fields {
 
 enum class FieldType : std::uint8_t {
-  kU8, kI8, kU16le, kU16be, kI16le, kI16be, kU32le, kU32be, kI32le, kI32be, kF32le, kF32be, kBit,
+  kU8,
+  kI8,
+  kU16le,
+  kU16be,
+  kI16le,
+  kI16be,
+  kU32le,
+  kU32be,
+  kI32le,
+  kI32be,
+  kF32le,
+  kF32be,
+  kBit,
 };
 // "u8", "i16le", ...; the name the text uses.
 const char* FieldTypeName(FieldType type);

@@ -15,8 +15,8 @@ using corvel::fields::ParseFieldText;
 using corvel::fields::ReadUserField;
 
 // Report ID 00 first, then the data bytes the definitions count from.
-const std::vector<std::uint8_t> kReport = {0x00, 0x81, 0xFE, 0x12, 0x34, 0x00, 0x00,
-                                           0x80, 0x3F, 0x80, 0x00, 0x00};
+const std::vector<std::uint8_t> kReport = {0x00, 0x81, 0xFE, 0x12, 0x34, 0x00,
+                                           0x00, 0x80, 0x3F, 0x80, 0x00, 0x00};
 
 struct ValueRow {
   const char* definition;
@@ -65,7 +65,8 @@ TEST(UserFields, AFieldPastTheReportsEndHasNoValue) {
   const auto& fs = parsed.set.groups[0].fields;
   double v = 0;
   EXPECT_TRUE(ReadUserField(fs[1], kReport.data(), kReport.size(), &v));
-  EXPECT_FALSE(ReadUserField(fs[0], kReport.data(), kReport.size(), &v));  // needs a twelfth data byte
+  EXPECT_FALSE(
+      ReadUserField(fs[0], kReport.data(), kReport.size(), &v));  // needs a twelfth data byte
   EXPECT_FALSE(ReadUserField(fs[2], kReport.data(), kReport.size(), &v));
 }
 
@@ -78,16 +79,16 @@ struct RefusalRow {
 TEST(UserFields, BadDefinitionsAreRefusedWithTheirLine) {
   const RefusalRow rows[] = {
       {"a = u8 @0\nb = u17 @1", 2, FieldError::kUnknownType},
-      {"# note\n\n温度 i16le @2", 3, FieldError::kBadSyntax},     // no '='
-      {"a = u8", 1, FieldError::kBadSyntax},                       // no position
-      {" = u8 @0", 1, FieldError::kBadSyntax},                     // no name
-      {"a = u8 2", 1, FieldError::kBadSyntax},                     // no '@'
+      {"# note\n\n温度 i16le @2", 3, FieldError::kBadSyntax},  // no '='
+      {"a = u8", 1, FieldError::kBadSyntax},                   // no position
+      {" = u8 @0", 1, FieldError::kBadSyntax},                 // no name
+      {"a = u8 2", 1, FieldError::kBadSyntax},                 // no '@'
       {"a = u8 @x", 1, FieldError::kBadNumber},
       {"a = u8 @0 * abc", 1, FieldError::kBadNumber},
-      {"a = u8 @0 *", 1, FieldError::kBadSyntax},                  // scale missing
-      {"a = u8 @0.8", 1, FieldError::kBadPosition},                // past the type's bits
+      {"a = u8 @0 *", 1, FieldError::kBadSyntax},    // scale missing
+      {"a = u8 @0.8", 1, FieldError::kBadPosition},  // past the type's bits
       {"a = u16le @0.4:13", 1, FieldError::kBadPosition},
-      {"a = f32le @0.1", 1, FieldError::kBadPosition},             // no bits of a float
+      {"a = f32le @0.1", 1, FieldError::kBadPosition},  // no bits of a float
       {"a = bit @0.8", 1, FieldError::kBadPosition},
       {"a = bit @0:33", 1, FieldError::kBadPosition},
       {"a = u8 @0\na = u8 @1", 2, FieldError::kDuplicateName},
@@ -103,12 +104,15 @@ TEST(UserFields, BadDefinitionsAreRefusedWithTheirLine) {
     EXPECT_EQ(parsed.problems[0].line, row.line);
     EXPECT_EQ(parsed.problems[0].code, row.code);
     EXPECT_TRUE(parsed.set.empty());  // nothing of a refused text is kept
-    EXPECT_EQ(FieldProblemText(parsed.problems[0]).rfind("第 " + std::to_string(row.line) + " 行", 0), 0u);
+    EXPECT_EQ(
+        FieldProblemText(parsed.problems[0]).rfind("第 " + std::to_string(row.line) + " 行", 0),
+        0u);
   }
 }
 
 TEST(UserFields, FieldsBeyondTheDeclaredReportAreRefusedWithTheirLine) {
-  const auto parsed = ParseFieldText("report 01\nok = u8 @6\nlong = u16le @6\nreport 02\nx = u32le @100");
+  const auto parsed =
+      ParseFieldText("report 01\nok = u8 @6\nlong = u16le @6\nreport 02\nx = u32le @100");
   ASSERT_TRUE(parsed.problems.empty());
   const auto problems = CheckFieldLengths(parsed.set, 1, 2, 3, [](std::uint8_t id) {
     return id == 1 ? 7LL : -1LL;  // report 02 not declared: nothing to check against
