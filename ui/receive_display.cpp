@@ -10,10 +10,16 @@
 
 void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent == 1) {
-    // Stopped before the queue is drained: a report handed over from here on
-    // arms it again, so its notice cannot be lost.
-    KillTimer(1);
+    // Periodic while reports keep coming: killed on every tick, its period
+    // would stretch by the tick's work and the reader's re-arm. A tick that
+    // finds the queue empty stops it, so an idle device wakes nobody.
     ShowReceivedReport();
+    if (m_recvBatch.reports.empty() && m_recvBatch.dropped == 0) {
+      KillTimer(1);
+      // A report queued since the drain was told to a timer the kill has
+      // voided: armed again here, it is not left behind.
+      if (!g_DeviceConnection.RecvQueue.IsEmpty()) SetTimer(1, 1, nullptr);
+    }
   } else if (nIDEvent == kPendingWriteTimer) {
     CheckWriteOutcome();
   }

@@ -70,6 +70,12 @@ QMenu* ShownPopupMenu() { return qobject_cast<QMenu*>(QApplication::activePopupW
 
 long QueuedTimerCallCount() { return QueuedTimerHandOvers(); }
 
+bool IsTimerRunning(HWND hWnd, UINT_PTR nIDEvent) {
+  auto rec = FindWindowRecord(hWnd);
+  auto slot = rec ? rec->Timer(nIDEvent, false) : nullptr;
+  return slot && slot->timer && slot->timer->isActive();
+}
+
 bool ProcessEventsUntil(const std::function<bool()>& pred, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   while (!pred()) {

@@ -74,6 +74,9 @@ QMenu* ShownPopupMenu();
 // How many hand-overs SetTimer has queued from other threads (all windows,
 // since the start of the process).
 long QueuedTimerCallCount();
+// Whether timer nIDEvent of hWnd is running now (armed in the UI thread and
+// not stopped). UI thread.
+bool IsTimerRunning(HWND hWnd, UINT_PTR nIDEvent);
 
 // Runs the UI thread's events until pred() holds or timeoutMs have passed;
 // returns pred().

@@ -397,6 +397,66 @@ TEST_F(ExchangeTest, ABurstOfTenThousandReportsShowsEveryOneInOrder) {
   }
 }
 
+// Watches timer 1 from the dialog's side: at each of its ticks, whether it
+// showed reports and whether the timer still runs after it.
+class TickObservedDlg : public CCorvelDlg {
+ public:
+  int m_nTicks = 0;
+  int m_nTicksShowingReports = 0;
+  int m_nStoppedAfterShowing = 0;
+
+ protected:
+  afx_msg void OnTimer(UINT_PTR nIDEvent) {
+    CCorvelDlg::OnTimer(nIDEvent);
+    if (nIDEvent != 1) return;
+    ++m_nTicks;
+    if (m_recvBatch.reports.empty()) return;
+    ++m_nTicksShowingReports;
+    if (!IsTimerRunning(m_hWnd, 1)) ++m_nStoppedAfterShowing;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TickObservedDlg, CCorvelDlg)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+// Timer 1 keeps its period while reports come (a tick that shows lines
+// leaves it running) and stops at the first tick that finds none: an idle
+// device wakes the UI thread no more. Single reports after the stop are
+// each shown, the reader arming the stopped timer again.
+TEST_F(ExchangeTest, TimerOneRunsWhileReportsComeAndStopsWhenTheQueueIsEmpty) {
+  constexpr int kReports = 2000;
+  SimDeviceConfig config = EmittingDevice(false);
+  config.inputQueueLimit = kReports;
+  auto device = SimDevice::Add(config);
+  TickObservedDlg dlg;
+  RunModal(dlg, [&](CDialog&) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    ASSERT_TRUE(device->StartEmitting(4000, kReports));
+    ASSERT_TRUE(WaitForLines(dlg, kReports, 60000));
+    device->StopEmitting();
+    EXPECT_GT(dlg.m_nTicksShowingReports, 1);
+    EXPECT_EQ(dlg.m_nStoppedAfterShowing, 0);
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !IsTimerRunning(dlg.m_hWnd, 1); }));
+    const int ticks = dlg.m_nTicks;
+    ProcessEventsFor(100);  // ten periods of an idle device
+    EXPECT_EQ(dlg.m_nTicks, ticks);
+
+    for (int i = 1; i <= 3; ++i) {
+      device->EmitInputReport({static_cast<BYTE>(i)});
+      ASSERT_TRUE(WaitForLines(dlg, kReports + i));
+      ASSERT_TRUE(ProcessEventsUntil([&] { return !IsTimerRunning(dlg.m_hWnd, 1); }));
+    }
+    EXPECT_EQ(ReceiveLines(dlg).mid(kReports),
+              (QStringList{QString("[%1] ----->0001").arg(kReports + 1),
+                           QString("[%1] ----->0002").arg(kReports + 2),
+                           QString("[%1] ----->0003").arg(kReports + 3)}));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+}
+
 // Records, at every paint of the receive area, whether it shows the end.
 class PaintRecorder final : public QObject {
  public:
