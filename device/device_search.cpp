@@ -72,12 +72,12 @@ bool OpenBothWays(const WCHAR* devicePath, DeviceSearchHost& host) {
   c.hWrite = CreateFileW(devicePath, GENERIC_WRITE, kShareReadWrite, nullptr, OPEN_EXISTING,
                          kOverlappedNormal, nullptr);
   const bool bWriteOpened = c.hWrite != INVALID_HANDLE_VALUE;
-  if (!bWriteOpened) host.TellUser(u"设备打开写模块失败");
+  if (!bWriteOpened) host.TellUser(SearchMessage::kWriteOpenFailed);
 
   c.hRead = CreateFileW(devicePath, GENERIC_READ, kShareReadWrite, nullptr, OPEN_EXISTING,
                         kOverlappedNormal, nullptr);
   if (c.hRead == INVALID_HANDLE_VALUE) {
-    host.TellUser(u"设备打开读模块失败");
+    host.TellUser(SearchMessage::kReadOpenFailed);
     CloseAndInvalidate(c.hWrite);
     return false;
   }
@@ -108,6 +108,18 @@ void LearnReportLengths(DeviceConnection& c) {
 
 }  // namespace
 
+CString SearchMessageText(SearchMessage message) {
+  switch (message) {
+    case SearchMessage::kWriteOpenFailed:
+      return u"设备打开写模块失败";
+    case SearchMessage::kReadOpenFailed:
+      return u"设备打开读模块失败";
+    case SearchMessage::kNoneFound:
+      break;
+  }
+  return u"没有找到适合的设备";
+}
+
 BOOL FindAndOpenDevice(DeviceSearchHost& host) {
   GUID hidGuid;
   HidD_GetHidGuid(&hidGuid);
@@ -119,7 +131,7 @@ BOOL FindAndOpenDevice(DeviceSearchHost& host) {
   for (DWORD index = 0;; ++index) {
     if (!SetupDiEnumDeviceInterfaces(hDevInfo, nullptr, &hidGuid, index, &interfaceData)) {
       SetupDiDestroyDeviceInfoList(hDevInfo);
-      host.TellUser(u"没有找到适合的设备");
+      host.TellUser(SearchMessage::kNoneFound);
       return FALSE;
     }
     const DetailRecord detail = QueryDetail(hDevInfo, interfaceData);

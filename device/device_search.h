@@ -5,6 +5,17 @@
 #include "platform/win32/cstring.h"
 #include "platform/win32/windows_types.h"
 
+// What the search has to tell the user, as codes: a host decides what to
+// show, and tests the code, never the words.
+enum class SearchMessage {
+  kWriteOpenFailed,  // a matching interface did not open for writing
+  kReadOpenFailed,   // ... nor for reading
+  kNoneFound,        // the walk ended without an interface that opened both ways
+};
+
+// The words the dialog shows for each.
+CString SearchMessageText(SearchMessage message);
+
 // What the search asks of whoever runs it. The main dialog answers from its
 // fields; the search never sees the dialog itself.
 class DeviceSearchHost {
@@ -14,7 +25,8 @@ class DeviceSearchHost {
   virtual void GetWantedIdentity(CString& strVendorId, CString& strProductId,
                                  CString& strVersion) = 0;
   // Tells the user one message of the search and returns once it is seen.
-  virtual void TellUser(const CString& strMessage) = 0;
+  // GetLastError() is the failed open's error for the open failures.
+  virtual void TellUser(SearchMessage message) = 0;
   // Whether the interface at devicePath is one to consider at all; a host
   // that has picked one interface says no to every other. Default: all.
   virtual bool IsWantedInterface(const WCHAR* /*devicePath*/) { return true; }

@@ -9,6 +9,7 @@
 #include "device/report_reader.h"
 #include "device/report_writer.h"
 #include "platform/win32/synch.h"
+#include "platform/win32/win32_error.h"
 #include "ui/corvel_dlg.h"
 
 // Exit code after the reader thread could not be made: a failure, not 0.
@@ -28,8 +29,12 @@ class CrossThreadSearchHost final : public DeviceSearchHost {
                          CString& strVersion) override {
     InUiThread([&] { m_inner.GetWantedIdentity(strVendorId, strProductId, strVersion); });
   }
-  void TellUser(const CString& strMessage) override {
-    InUiThread([&] { m_inner.TellUser(strMessage); });
+  void TellUser(SearchMessage message) override {
+    const DWORD dwError = GetLastError();  // the UI thread's own is another
+    InUiThread([&] {
+      SetLastError(dwError);
+      m_inner.TellUser(message);
+    });
   }
   bool IsWantedInterface(const WCHAR* devicePath) override {
     bool bWanted = false;
@@ -96,6 +101,9 @@ void CCorvelDlg::StartConnection() {
   EnableConnectionControls(TRUE);
 
   c.bDeviceOpen = 1;
+  // Told apart from a twin if it goes and something like it comes back.
+  m_openInterface = corvel::hid::HidInterfaceInfo{};
+  corvel::hid::DescribeHidInterface(c.strDevicePath.ToUtf8(), &m_openInterface);
   c.hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ++m_nConnection;  // before the reader exists, which reads it
 
@@ -118,7 +126,7 @@ void CCorvelDlg::GetWantedIdentity(CString& strVendorId, CString& strProductId,
   strVersion = m_strVersion;
 }
 
-void CCorvelDlg::TellUser(const CString& strMessage) { MessageBox(strMessage); }
+void CCorvelDlg::TellUser(SearchMessage message) { MessageBox(SearchMessageText(message)); }
 
 void CCorvelDlg::OnReportQueued() { ::SetTimer(m_hWnd, 1, 1, nullptr); }
 

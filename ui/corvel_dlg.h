@@ -7,6 +7,7 @@
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
+#include "platform/hid/hid_inventory.h"
 #include "platform/ui/afxwin.h"
 #include "platform/ui/dbt.h"
 #include "res/resource.h"
@@ -48,6 +49,10 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
+  // Enter: sends from the send field; elsewhere, as Esc, ends the dialog
+  // once unsaved report lines are confirmed lost (end_keys.cpp).
+  void OnOK() override;
+  void OnCancel() override;
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();
@@ -71,6 +76,11 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
 
+  // Report lines put in the receive area in this run, and how many of them
+  // the last save or clear took care of; status lines count in neither.
+  unsigned long long m_nReportLinesShown = 0;
+  unsigned long long m_nReportLinesSaved = 0;
+
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
   ReceivedBatch m_recvBatch;
@@ -80,13 +90,16 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
  private:
   // DeviceSearchHost: the identifier fields, refreshed from the controls.
   void GetWantedIdentity(CString& strVendorId, CString& strProductId, CString& strVersion) override;
-  void TellUser(const CString& strMessage) override;
+  void TellUser(SearchMessage message) override;
   // Only the interface picked in the device picker, while it is being opened.
   bool IsWantedInterface(const WCHAR* devicePath) override;
   // ReportArrivalListener, on the reader thread: arms timer 1; posts
   // WM_DEVICE_REMOVED.
   void OnReportQueued() override;
   void OnDeviceRemoved() override;
+
+  // TRUE when no report line would be lost, or the user agrees to lose them.
+  BOOL ConfirmEndWithUnsavedLines();
 
   // Enables the controls of the Open state (bOpen) or of the Closed state.
   void EnableConnectionControls(BOOL bOpen);
@@ -134,6 +147,11 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   CString m_strReplugVendorId;
   CString m_strReplugProductId;
   CString m_strReplugVersion;
+  // The interface open now, or the one awaited: as the device list
+  // describes it, so that its twin is told apart. The twin's arrival is
+  // told once per wait.
+  corvel::hid::HidInterfaceInfo m_openInterface;
+  BOOL m_bTwinTold = FALSE;
 
   // The device path chosen in the picker, while OnPickDevice opens it.
   CString m_strPickedPath;

@@ -4,6 +4,7 @@
 // background events, so no message box interrupts the user.
 #include "device/device_connection.h"
 #include "device/device_search.h"
+#include "device/replug_identity.h"
 #include "platform/win32/win32_error.h"
 #include "ui/corvel_dlg.h"
 
@@ -27,10 +28,10 @@ class ReplugSearchHost final : public DeviceSearchHost {
     strProductId = m_strProductId;
     strVersion = m_strVersion;
   }
-  // The search's own end message ("没有找到适合的设备") only says that the
-  // arrival was another device; an open that failed is worth telling.
-  void TellUser(const CString& strMessage) override {
-    if (strMessage != u"没有找到适合的设备") m_strOpenFailure = strMessage;
+  // The search's end without a device only says that the arrival was
+  // another device; an open that failed is worth telling.
+  void TellUser(SearchMessage message) override {
+    if (message != SearchMessage::kNoneFound) m_strOpenFailure = SearchMessageText(message);
   }
   bool IsWantedInterface(const WCHAR* devicePath) override { return m_strPath == devicePath; }
 
@@ -93,9 +94,17 @@ void CCorvelDlg::HandleRemoval() {
   EnableConnectionControls(FALSE);
   AddReceiveNotice(u"[设备已断开]");
   m_bAwaitingReplug = TRUE;
+  m_bTwinTold = FALSE;
 }
 
 void CCorvelDlg::TryReconnect(const WCHAR* devicePath) {
+  corvel::hid::HidInterfaceInfo arrived;
+  if (corvel::hid::DescribeHidInterface(CString(devicePath).ToUtf8(), &arrived) &&
+      IsTwinOf(m_openInterface, arrived)) {
+    if (!m_bTwinTold) AddReceiveNotice(u"[另一台相同设备已接入，未打开]");
+    m_bTwinTold = TRUE;
+    return;
+  }
   ReplugSearchHost host(m_strReplugVendorId, m_strReplugProductId, m_strReplugVersion, devicePath);
   if (RunSearch(host)) {
     m_bAwaitingReplug = FALSE;

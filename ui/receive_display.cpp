@@ -56,6 +56,7 @@ void CCorvelDlg::ShowReceivedReport() {
     if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
     text += u"\r\n";
   }
+  m_nReportLinesShown += batch.reports.size();
   AppendToReceiveArea(text);
 }
 
@@ -77,4 +78,5 @@ void CCorvelDlg::OnClearReceive() {
   m_editReceive.SetWindowText(u"");
   UpdateWindow();
   g_DeviceConnection.nRecvCount = 0;
+  m_nReportLinesSaved = m_nReportLinesShown;
 }

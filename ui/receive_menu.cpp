@@ -75,6 +75,7 @@ void CCorvelDlg::OnReceiveSave() {
   // Taken now: lines arriving while the file dialog is open are not in it.
   CString strShown;
   m_editReceive.GetWindowText(strShown);
+  const unsigned long long nLinesTaken = m_nReportLinesShown;
 
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -103,5 +104,6 @@ void CCorvelDlg::OnReceiveSave() {
                u"。接收区的内容都还在。");
     return;
   }
+  m_nReportLinesSaved = nLinesTaken;
   if (pApp) pApp->WriteProfileString(kProfileReceive, kProfileSaveFolder, dlg.GetFolderPath());
 }

@@ -17,15 +17,17 @@ CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
   const int n = text.GetLength();
   CString problem;
   if (bHex) {
-    if (n > static_cast<int>(2 * maxBytes)) {
+    // A character that is no digit first: counting digits in "00 11" would
+    // count the space as one.
+    if (const int bad = FindFirstNonHexDigit(text); bad >= 0) {
+      problem.Format(
+          u"第 %d 个字符“%c”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。", bad + 1,
+          text.GetAt(bad));
+    } else if (n > static_cast<int>(2 * maxBytes)) {
       problem.Format(u"发送数据过长：16进制发送最多 %d 个数字（%d 字节），现有 %d 个。未发送。",
                      2 * maxBytes, maxBytes, n);
     } else if (n % 2 != 0) {
       problem.Format(u"16进制数据的数字个数必须为偶数（每字节两个数字），现有 %d 个。未发送。", n);
-    } else if (const int bad = FindFirstNonHexDigit(text); bad >= 0) {
-      problem.Format(
-          u"第 %d 个字符“%c”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。", bad + 1,
-          text.GetAt(bad));
     }
   } else if (const int wide = FindFirstWideCharacter(text); wide >= 0) {
     problem.Format(

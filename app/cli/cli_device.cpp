@@ -75,10 +75,10 @@ class CliSearchHost final : public DeviceSearchHost {
   // the diagnosis, which can say why.
   // A refusal for want of permission is told once, with its fix, if the
   // search ends without a device.
-  void TellUser(const CString& strMessage) override {
+  void TellUser(SearchMessage message) override {
     const DWORD error = GetLastError();
-    const bool write = strMessage == CString(u"设备打开写模块失败");
-    if (!write && strMessage != CString(u"设备打开读模块失败")) return;
+    const bool write = message == SearchMessage::kWriteOpenFailed;
+    if (!write && message != SearchMessage::kReadOpenFailed) return;
     m_refusalError = error;
     m_refused = m_candidate;
     m_refusal = m_candidate->path + " refused the open for " + (write ? "writing" : "reading");

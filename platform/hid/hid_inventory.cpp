@@ -65,4 +65,16 @@ std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
   return all;
 }
 
+bool DescribeHidInterface(const std::string& path, HidInterfaceInfo* info) {
+  RegisterHidNamespaces();
+  for (auto* describe : {&DescribeHidrawInterfaces, &DescribeSimInterfaces}) {
+    for (auto& each : describe()) {
+      if (each.path != path) continue;
+      *info = std::move(each);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace corvel::hid

@@ -43,6 +43,12 @@ struct HidInterfaceInfo {
   bool usageKnown = false;
   WORD usagePage = 0;
   WORD usage = 0;
+  // Where the interface sits, the same when the device comes back to the
+  // same port: hidraw's sysfs directory above the HID device (on USB the
+  // interface), the simulated device's configured location; "" if unknown.
+  // interfaceNumber: the USB interface's number, -1 if unknown.
+  std::string location;
+  int interfaceNumber = -1;
   OpenCheck open = OpenCheck::kFailed;
   DWORD openError = 0;  // the probe's GetLastError() when it failed
 };
@@ -52,5 +58,10 @@ struct HidInterfaceInfo {
 // arguments and closed again at once; nothing is read or written. Reads
 // sysfs; blocks only for those opens.
 std::vector<HidInterfaceInfo> ListHidInterfaceInfo();
+
+// The description of one present interface, without the probe open (open is
+// left kFailed); false when no present interface has that path. Reads sysfs;
+// never blocks on a device.
+bool DescribeHidInterface(const std::string& path, HidInterfaceInfo* info);
 
 }  // namespace corvel::hid

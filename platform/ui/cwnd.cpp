@@ -1,5 +1,6 @@
 #include "platform/ui/cwnd.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -147,6 +148,25 @@ void CWnd::ScreenToClient(LPPOINT lpPoint) const {
     const QPoint p = rec->widget->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
     *lpPoint = POINT{p.x(), p.y()};
   }
+}
+
+CWnd* CWnd::GetFocus() {
+  // While no window of the program is active (another program's is, or
+  // none on an offscreen screen), the focus is the one the active window
+  // would give it again: its dialog's focus child.
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus) {
+    const QWidget* top = QApplication::activeModalWidget();
+    for (const QWidget* each : QApplication::topLevelWidgets()) {
+      if (!top && each->isVisible() && each->focusWidget()) top = each;
+    }
+    if (top) focus = top->focusWidget();
+  }
+  // The focus may be inside a control (a scroll area's viewport).
+  for (const QWidget* w = focus; w; w = w->parentWidget()) {
+    if (HWND h = corvel::ui::FindWindowOfWidget(w)) return FromHandle(h);
+  }
+  return nullptr;
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const {

@@ -48,6 +48,10 @@ class CWnd : public CCmdTarget {
   // nullptr when there is no such control.
   CWnd* GetDlgItem(int nID) const;
 
+  // The window that has the keyboard focus (a control, or a dialog itself),
+  // nullptr when none of the program's windows has it.
+  static CWnd* GetFocus();
+
   // Returns nonzero when the window was disabled before the call.
   BOOL EnableWindow(BOOL bEnable = TRUE);
   BOOL IsWindowEnabled() const;
@@ -81,8 +85,9 @@ class CWnd : public CCmdTarget {
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer);
   BOOL KillTimer(UINT_PTR nIDEvent);
 
-  // A modal box owned by this window with one OK button; captioned with the
-  // application's name when lpszCaption is nullptr. Returns IDOK.
+  // A modal box owned by this window with one OK button (IDOK), or 是 and 否
+  // for MB_YESNO (IDYES or IDNO); captioned with the application's name when
+  // lpszCaption is nullptr.
   int MessageBox(const WCHAR* lpszText, const WCHAR* lpszCaption = nullptr, UINT nType = MB_OK);
 
   // Destroys the window and its controls; TRUE when there was one.

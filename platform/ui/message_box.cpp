@@ -40,6 +40,14 @@ int ShowMessageBox(HWND hWndOwner, const WCHAR* text, const WCHAR* caption, UINT
   QWidget* parent = owner ? owner->widget.data() : nullptr;
   QMessageBox box(IconOf(nType), ToQString(title), ToQString(text), QMessageBox::NoButton, parent);
   if (owner) box.setFont(owner->font);
+  if ((nType & 0x0F) == MB_YESNO) {
+    QPushButton* yes = box.addButton(QString::fromUtf16(u"是(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf16(u"否(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? IDYES : IDNO;
+  }
   QPushButton* ok = box.addButton(QString::fromUtf16(u"确定"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);

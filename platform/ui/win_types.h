@@ -113,6 +113,8 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDABORT = 3;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 inline constexpr int IDC_STATIC = -1;  // labels and group boxes
 inline constexpr UINT ID_HELP = 0xE146;
 
@@ -136,9 +138,12 @@ inline constexpr UINT MF_SEPARATOR = 0x0800;
 inline constexpr UINT TPM_LEFTALIGN = 0x0000;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 
-// Message box types and answers. Difference from Windows: every box has one
-// OK button whatever the type asks for; only the icon bits are honoured.
+// Message box types and answers. Difference from Windows: a box has one OK
+// button, or 是 and 否 (MB_YESNO, Esc answering 否); the other button sets
+// are not offered. Of the icon bits all but MB_ICONQUESTION are honoured.
 inline constexpr UINT MB_OK = 0x0000;
+inline constexpr UINT MB_YESNO = 0x0004;
+inline constexpr UINT MB_ICONQUESTION = 0x0020;
 inline constexpr UINT MB_ICONERROR = 0x0010;
 inline constexpr UINT MB_ICONWARNING = 0x0030;
 inline constexpr UINT MB_ICONINFORMATION = 0x0040;

@@ -33,7 +33,9 @@ class FixedIdentityHost final : public DeviceSearchHost {
     strProductId = m_strProductId;
     strVersion = m_strVersion;
   }
-  void TellUser(const CString& strMessage) override { m_told.push_back(strMessage.str()); }
+  void TellUser(SearchMessage message) override {
+    m_told.push_back(SearchMessageText(message).str());
+  }
   bool IsWantedInterface(const WCHAR* devicePath) override {
     m_candidates.emplace_back(devicePath);
     return true;

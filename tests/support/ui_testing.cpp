@@ -18,8 +18,13 @@ MessageBoxRecorder::MessageBoxRecorder() {
   SetMessageBoxHook([this](const MessageBoxCall& call) {
     std::lock_guard lock(m_lock);
     m_calls.push_back(call);
-    return IDOK;
+    return (call.nType & 0x0F) == MB_YESNO ? m_questionAnswer : IDOK;
   });
+}
+
+void MessageBoxRecorder::AnswerQuestionsWith(int answer) {
+  std::lock_guard lock(m_lock);
+  m_questionAnswer = answer;
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHook({}); }

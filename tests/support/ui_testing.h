@@ -34,9 +34,13 @@ class MessageBoxRecorder {
   std::vector<MessageBoxCall> Calls() const;
   // The texts in order, for short assertions.
   std::vector<CString> Texts() const;
+  // The answer to MB_YESNO boxes from now on (IDYES at first); the others
+  // are answered IDOK.
+  void AnswerQuestionsWith(int answer);
 
  private:
   mutable std::mutex m_lock;
+  int m_questionAnswer = IDYES;
   std::vector<MessageBoxCall> m_calls;
 };
 

@@ -173,7 +173,8 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
 }
 
 // How the dialog ends; the "退出" button and the close box pass through
-// OnClose, Enter and Esc do not.
+// OnClose, Enter and Esc do not. Enter in the send field is 发送数据's,
+// which is off while closed: the dialog stays (IDABORT: ended by the test).
 struct EndRow {
   const char* what;
   int focusId;  // 0: no key, use `action`
@@ -182,7 +183,7 @@ struct EndRow {
   int closeCalls;
 };
 const EndRow kEndRows[] = {
-    {"Enter in the send field", IDC_SEND_TEXT, Qt::Key_Return, IDOK, 0},
+    {"Enter in the send field", IDC_SEND_TEXT, Qt::Key_Return, IDABORT, 0},
     {"Enter in an identifier field", IDC_VENDOR_ID, Qt::Key_Return, IDOK, 0},
     {"Enter on a check box", IDC_HEX_SEND, Qt::Key_Return, IDOK, 0},
     {"Esc in the send field", IDC_SEND_TEXT, Qt::Key_Escape, IDCANCEL, 0},
@@ -197,7 +198,7 @@ TEST_F(CorvelDlgTest, EndingTheDialog) {
       QWidget* w = Control(d, row.focusId);
       w->setFocus();
       QTest::keyClick(w, row.key);
-      ProcessEventsUntil([&] { return !d.IsWindowVisible(); }, 2000);
+      if (row.result != IDABORT) ProcessEventsUntil([&] { return !d.IsWindowVisible(); }, 2000);
     });
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(dlg.m_nCloseCalls, row.closeCalls);

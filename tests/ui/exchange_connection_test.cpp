@@ -2,6 +2,7 @@
 // enabled states.
 #include <sys/resource.h>
 
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -169,19 +170,25 @@ TEST_F(ExchangeTest, AReportWaitingForItsTickIsShownBeforeAReopen) {
 
 // Every way the dialog can end stops the reader and releases the device
 // before the window goes: the exit button and the close box through
-// OnClose, Enter and Esc without it.
+// OnClose, Enter and Esc without it (their question answered 是).
 TEST_F(ExchangeTest, EveryEndReleasesTheDeviceFirst) {
   struct EndRow {
     const char* name;
     std::function<void(CCorvelDlg&)> end;
+    INT_PTR result;
+  };
+  const auto key = [](int id, Qt::Key k) {
+    return [id, k](CCorvelDlg& dlg) {
+      QWidget* w = Control<QWidget>(dlg, id);
+      w->setFocus();
+      QTest::keyClick(w, k);
+    };
   };
   const EndRow rows[] = {
-      {"exit button", [](CCorvelDlg& dlg) { Click(dlg, IDC_EXIT); }},
-      {"close box", [](CCorvelDlg& dlg) { dlg.PostMessage(WM_CLOSE, 0, 0); }},
-      {"Enter in the send field",
-       [](CCorvelDlg& dlg) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }},
-      {"Esc",
-       [](CCorvelDlg& dlg) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }},
+      {"exit button", [](CCorvelDlg& dlg) { Click(dlg, IDC_EXIT); }, IDCANCEL},
+      {"close box", [](CCorvelDlg& dlg) { dlg.PostMessage(WM_CLOSE, 0, 0); }, IDCANCEL},
+      {"Enter on a check box", key(IDC_HEX_SEND, Qt::Key_Return), IDOK},
+      {"Esc", key(IDC_SEND_TEXT, Qt::Key_Escape), IDCANCEL},
   };
   for (const EndRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -189,12 +196,14 @@ TEST_F(ExchangeTest, EveryEndReleasesTheDeviceFirst) {
     ASSERT_TRUE(
         device->StartEmitting(2000));  // the reader is busy arming timers as the dialog ends
     CCorvelDlg dlg;
-    RunModal(dlg, [&](CDialog&) {
+    const INT_PTR result = RunModal(dlg, [&](CDialog&) {
       Click(dlg, IDC_OPEN_DEVICE);
       ASSERT_TRUE(WaitForLines(dlg, 1));
       row.end(dlg);
-      ProcessEventsUntil([&] { return dlg.GetSafeHwnd() == nullptr; }, 5000);
+      // EndDialog hides the window; DoModal destroys it once this returns.
+      ProcessEventsUntil([&] { return !dlg.IsWindowVisible(); }, 5000);
     });
+    EXPECT_EQ(result, row.result);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
     EXPECT_EQ(g_DeviceConnection.pReadThread, nullptr);
     EXPECT_EQ(g_DeviceConnection.bDeviceOpen.load(), 0);

@@ -73,7 +73,11 @@ TEST_F(ExchangeTest, TextThatMakesNoWholeReportIsRefusedAndNothingSent) {
   };
   const Row rows[] = {
       {"001", true, u"16进制数据的数字个数必须为偶数（每字节两个数字），现有 3 个。未发送。"},
-      {"00 11", true, u"16进制数据的数字个数必须为偶数（每字节两个数字），现有 5 个。未发送。"},
+      // A space is named as such, not counted as a digit.
+      {"00 11", true,
+       u"第 3 个字符“ ”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。"},
+      {QString("0 ").repeated(300), true,
+       u"第 2 个字符“ ”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。"},
       {"12g4", true, u"第 3 个字符“g”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。"},
       {"0x12", true, u"第 2 个字符“x”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。"},
       {QString("0").repeated(512), true,

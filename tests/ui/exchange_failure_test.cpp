@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/win32/win32_error.h"
 #include "tests/ui/exchange_fixture.h"
 
 namespace exchange_test {
@@ -126,6 +127,48 @@ TEST_F(ExchangeTest, NoFailureLeavesTheUserWithoutAWord) {
        {},
        false,
        nullptr},
+      // Each reason in the user's words: an endpoint stall, a bus failure,
+      // and a code there are no words for.
+      {"writes refused at once",
+       false,
+       [](CCorvelDlg& dlg, SimDevice& d) {
+         for (DWORD error : {ERROR_BROKEN_PIPE, ERROR_GEN_FAILURE, ERROR_NOT_SUPPORTED}) {
+           d.SetWriteError(error);
+           Send(dlg, "0011");
+         }
+       },
+       {"[发送失败: 设备拒绝了这个报告（端点停止）]", "[发送失败: 输入输出错误]",
+        "[发送失败: 错误代码 50]"},
+       {},
+       false,
+       nullptr},
+      // Pending past its 50 ms, then failing: timer 3 finds its end.
+      {"a pending write that fails later",
+       true,
+       [](CCorvelDlg& dlg, SimDevice& d) {
+         Send(dlg, "0011");
+         d.SetWriteError(ERROR_BROKEN_PIPE);
+       },
+       {"[发送失败: 设备拒绝了这个报告（端点停止）]"},
+       {},
+       false,
+       nullptr},
+      // It ends in the next send's wait, before timer 3 looks: that send
+      // tells it, and goes out itself.
+      {"an earlier write's failure",
+       true,
+       [](CCorvelDlg& dlg, SimDevice& d) {
+         Send(dlg, "0011");
+         d.SetWriteError(ERROR_GEN_FAILURE);
+         d.SetWriteError(0);
+         d.SetStalled(false);
+         Send(dlg, "0022");
+         EXPECT_EQ(d.WrittenReports(), std::vector<Bytes>{Bytes({0x00, 0x22})});
+       },
+       {"[发送失败: 输入输出错误]"},
+       {},
+       false,
+       nullptr},
       // A send between the removal and its notice fails at once, with a box.
       {"send before the removal is seen",
        false,
@@ -168,6 +211,51 @@ TEST_F(ExchangeTest, NoFailureLeavesTheUserWithoutAWord) {
     expected.insert(expected.end(), row.boxes.begin(), row.boxes.end());
     EXPECT_EQ(boxes.Texts(), expected);
     device->StopEmitting();
+  }
+}
+
+// Two boards of one kind on the bench: while the chosen one is away, the
+// other one re-plugged is left alone (told once), and the chosen one is
+// reopened when it comes back. Told apart by serial number, or without one
+// by the port it sits in.
+TEST_F(ExchangeTest, AfterARemovalTheChosenTwinIsReopenedNotTheOther) {
+  struct Row {
+    const char* what;
+    std::string serialA, serialB, placeA, placeB;
+  };
+  const Row rows[] = {
+      {"serial numbers", "A-1", "B-2", "", ""},
+      {"ports", "", "", "usb1/1-1/1-1:1.0", "usb1/1-2/1-2:1.0"},
+  };
+  const QString twin = QString::fromUtf16(u"[另一台相同设备已接入，未打开]");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    corvel::hid::sim::RemoveAllSimDevices();
+    SimDeviceConfig a = Device(), b = Device();
+    a.serialNumber = row.serialA;
+    a.location = row.placeA;
+    b.serialNumber = row.serialB;
+    b.location = row.placeB;
+    a.interfaceNumber = b.interfaceNumber = 0;
+    auto chosen = SimDevice::Add(a);
+    auto other = SimDevice::Add(b);
+    Run([&](CCorvelDlg& dlg) {
+      Click(dlg, IDC_OPEN_DEVICE);
+      ASSERT_EQ(g_DeviceConnection.strDevicePath, CString(chosen->Path()));
+      chosen->Remove();
+      ASSERT_TRUE(WaitForLine(dlg, kGone));
+      for (int i = 0; i < 2; ++i) {  // re-plugged twice, told once
+        other->Remove();
+        other = SimDevice::Add(b);
+        ASSERT_TRUE(WaitForLine(dlg, twin));
+      }
+      EXPECT_TRUE(Enabled(dlg, IDC_OPEN_DEVICE));
+      auto back = SimDevice::Add(a);
+      ASSERT_TRUE(WaitForLine(dlg, kBack));
+      EXPECT_EQ(g_DeviceConnection.strDevicePath, CString(back->Path()));
+      EXPECT_EQ(Notices(dlg), (QStringList{kGone, twin, kBack}));
+      Click(dlg, IDC_CLOSE_DEVICE);
+    });
   }
 }
 

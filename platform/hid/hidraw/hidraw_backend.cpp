@@ -114,6 +114,9 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
     info.usbProduct = usb.product;
     info.serialNumber = usb.serial.empty() ? uevent.uniq : usb.serial;
     info.usageKnown = hidraw::TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
+    const hidraw::DevicePlace place = hidraw::PlaceOf(node.hidDevice);
+    info.location = place.location;
+    info.interfaceNumber = place.interfaceNumber;
     infos.push_back(std::move(info));
   }
   return infos;

@@ -171,6 +171,20 @@ UsbStrings UsbStringsOf(const std::string& hidDevice) {
   return strings;
 }
 
+DevicePlace PlaceOf(const std::string& hidDevice) {
+  DevicePlace place;
+  if (hidDevice.empty()) return place;
+  const fs::path above = fs::path(hidDevice).parent_path();
+  place.location = above.string();
+  // The kernel prints it with "%02x\n".
+  const std::string number = ReadSmallFile(above / "bInterfaceNumber", 16);
+  if (number.size() == 3 && number[2] == '\n') {
+    if (const auto value = ParseFixedHex(std::string_view(number).substr(0, 2), LowerHexDigit))
+      place.interfaceNumber = static_cast<int>(*value);
+  }
+  return place;
+}
+
 bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage) {
   if (hidDevice.empty()) return false;
   std::ifstream in(fs::path(hidDevice) / "report_descriptor", std::ios::binary);

@@ -77,6 +77,17 @@ struct UsbStrings {
 };
 UsbStrings UsbStringsOf(const std::string& hidDevice);
 
+// Where the HID device sits, which stays the same when the same device is
+// plugged into the same port again: the directory above it (on USB the
+// interface, "…/1-1.2/1-1.2:1.0"; the HID device's own name carries a
+// counter that changes), and that interface's bInterfaceNumber (-1 when
+// not on USB). Empty location when hidDevice is empty.
+struct DevicePlace {
+  std::string location;
+  int interfaceNumber = -1;
+};
+DevicePlace PlaceOf(const std::string& hidDevice);
+
 // The top collection's usage page and usage, from the report descriptor the
 // kernel keeps in sysfs (readable without opening the node). False when the
 // file is missing or names no top collection.

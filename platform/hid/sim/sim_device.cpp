@@ -244,6 +244,14 @@ void SimDevice::SetStalled(bool stalled) {
   }
 }
 
+void SimDevice::SetWriteError(DWORD error) {
+  std::lock_guard lock(m_mutex);
+  m_writeError = error;
+  if (error != 0) {
+    for (SimFile* f : m_files) f->EndStalledWritesLocked(error);
+  }
+}
+
 void SimDevice::Remove() {
   {
     Registry& r = Devices();
@@ -311,6 +319,8 @@ std::vector<HidInterfaceInfo> DescribeSimInterfaces() {
     info.usageKnown = true;
     info.usagePage = d->Config().usagePage;
     info.usage = d->Config().usage;
+    info.location = d->Config().location;
+    info.interfaceNumber = d->Config().interfaceNumber;
     infos.push_back(std::move(info));
   }
   return infos;

@@ -75,6 +75,10 @@ struct SimDeviceConfig {
   std::string productName = "simulated HID device";  // for device lists only
   std::string manufacturer = "corvel";               // for device lists only
   std::string serialNumber = "";                     // for device lists only
+  // Where it is plugged in, as device lists tell it (HidInterfaceInfo):
+  // twins apart on different ports. "" and -1: unknown.
+  std::string location = "";
+  int interfaceNumber = -1;
   // The top collection a device list shows (the vendor page's usage 1).
   WORD usagePage = 0xFF00;
   WORD usage = 0x0001;
@@ -133,6 +137,10 @@ class SimDevice {
 
   // Stalled: writes stay pending. Unstalling takes the pending writes in order.
   void SetStalled(bool stalled);
+  // From now on writes fail with error (0: they are taken again), at once or,
+  // while stalled, those pending end with it now, as a device that stalls
+  // its endpoint or a bus that fails (ERROR_BROKEN_PIPE, ERROR_GEN_FAILURE).
+  void SetWriteError(DWORD error);
 
   // The device disappears: it leaves the list, its path no longer opens,
   // pending transfers end with ERROR_DEVICE_NOT_CONNECTED and 0 bytes, later
@@ -159,6 +167,7 @@ class SimDevice {
   mutable std::mutex m_mutex;
   bool m_present = true;
   bool m_stalled = false;
+  DWORD m_writeError = 0;
   std::vector<SimFile*> m_files;  // open handles; each removes itself on close
   std::vector<std::vector<BYTE>> m_written;
   std::vector<BYTE> m_feature;    // as requests carry it: report ID first

@@ -43,6 +43,10 @@ void SimFile::DeliverLocked(const std::vector<BYTE>& report) {
 void SimFile::EndAllLocked(DWORD status) {
   for (ReadOp& op : m_reads) op.io.Complete(status, 0);
   m_reads.clear();
+  EndStalledWritesLocked(status);
+}
+
+void SimFile::EndStalledWritesLocked(DWORD status) {
   for (WriteOp& op : m_stalledWrites) op.io.Complete(status, 0);
   m_stalledWrites.clear();
 }
@@ -76,6 +80,7 @@ win32::IoStart SimFile::StartWrite(const void* buffer, DWORD count, win32::Pendi
   if (!m_device->m_present) return win32::IoStart::Failed(ERROR_DEVICE_NOT_CONNECTED);
   ++m_device->m_writeCalls;
   if (count < 2) return win32::IoStart::Failed(ERROR_INVALID_PARAMETER);  // as hidraw
+  if (m_device->m_writeError != 0) return win32::IoStart::Failed(m_device->m_writeError);
   WriteOp op;
   try {
     const auto* bytes = static_cast<const BYTE*>(buffer);

@@ -45,6 +45,7 @@ class SimFile final : public win32::FileObject, public HidIdentity {
   void DeliverLocked(const std::vector<BYTE>& report);  // in the read layout
   void EndAllLocked(DWORD status);
   void TakeStalledWritesLocked();
+  void EndStalledWritesLocked(DWORD status);
 
   const std::shared_ptr<SimDevice> m_device;
   bool m_closed = false;

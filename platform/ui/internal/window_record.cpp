@@ -37,6 +37,14 @@ std::shared_ptr<WindowRecord> FindWindowRecord(HWND hWnd) {
   return it == g_windows.end() ? nullptr : it->second;
 }
 
+HWND FindWindowOfWidget(const QWidget* w) {
+  std::lock_guard lock(g_tableLock);
+  for (const auto& [h, rec] : g_windows) {
+    if (rec->widget == w) return h;
+  }
+  return nullptr;
+}
+
 void RemoveWindow(HWND hWnd) {
   std::shared_ptr<WindowRecord> rec;
   {

@@ -92,6 +92,8 @@ struct WindowRecord {
 HWND InsertWindow(std::shared_ptr<WindowRecord> rec);
 // The record, or nullptr when hWnd is not (or no longer) a window. Any thread.
 std::shared_ptr<WindowRecord> FindWindowRecord(HWND hWnd);
+// The window whose widget w is, or nullptr. UI thread.
+HWND FindWindowOfWidget(const QWidget* w);
 // Removes the record from the table; later lookups fail. Any thread.
 void RemoveWindow(HWND hWnd);
 // Runs fn under the table's lock when hWnd is a window; false otherwise.

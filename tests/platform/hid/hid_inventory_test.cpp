@@ -119,6 +119,7 @@ TEST_F(InventoryFixture, StringsAndTopCollectionComeFromSysfs) {
                        0x01,
                        static_cast<char>(0xC0)};
   std::ofstream(m_sys / hid0 / "report_descriptor", std::ios::binary).write(desc, sizeof desc);
+  WriteFileText(m_sys / kUsb / "1-1:1.0/bInterfaceNumber", "01\n");
   const fs::path hid1 = "devices/platform/i2c/0018:06CB:7E7E.0002";  // not on USB, no descriptor
   AddHidWithUevent("hidraw1", hid1, "HID_ID=0018:000006CB:00007E7E\nHID_NAME=SYNA\n");
   hidraw::testing::SetHidrawRoots(m_sys.string(), m_dev.string());
@@ -133,6 +134,17 @@ TEST_F(InventoryFixture, StringsAndTopCollectionComeFromSysfs) {
   EXPECT_TRUE(infos[0].usageKnown);
   EXPECT_EQ(infos[0].usagePage, 0xFF00);
   EXPECT_EQ(infos[0].usage, 0x0001);
+  // Its place: the USB interface above the HID device, whose own name
+  // changes with each plug.
+  EXPECT_TRUE(infos[0].location.ends_with("/1-1:1.0")) << infos[0].location;
+  EXPECT_EQ(infos[0].interfaceNumber, 1);
+  EXPECT_TRUE(infos[1].location.ends_with("/platform/i2c")) << infos[1].location;
+  EXPECT_EQ(infos[1].interfaceNumber, -1);
+  HidInterfaceInfo one;
+  ASSERT_TRUE(DescribeHidInterface(infos[0].path, &one));
+  EXPECT_EQ(one.location, infos[0].location);
+  EXPECT_EQ(one.serialNumber, "USB-SERIAL");
+  EXPECT_FALSE(DescribeHidInterface("/dev/hidraw9", &one));
   EXPECT_EQ(infos[1].productName, "SYNA");
   EXPECT_EQ(infos[1].manufacturer, "");
   EXPECT_EQ(infos[1].usbProduct, "");
