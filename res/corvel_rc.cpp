@@ -64,6 +64,19 @@ const DialogItemTemplate kPickerItems[] = {
     {IDCANCEL, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"取消", 483, 160, 50, 14},
 };
 
+// Template 134, the field definitions of one UID and PID.
+const DialogItemTemplate kFieldItems[] = {
+    {IDC_FIELD_TITLE, ControlClass::Static, SS_LEFT, u"", 7, 7, 420, 9},
+    {IDC_FIELD_TEXT, ControlClass::Edit,
+     WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, u"", 7,
+     18, 420, 150},
+    {IDC_FIELD_PROBLEM, ControlClass::Static, SS_LEFT, u"", 7, 172, 420, 18},
+    {IDC_FIELD_IMPORT, ControlClass::Button, kButton, u"导入(&I)...", 7, 194, 50, 14},
+    {IDC_FIELD_EXPORT, ControlClass::Button, kButton, u"导出(&E)...", 62, 194, 50, 14},
+    {IDOK, ControlClass::Button, WS_TABSTOP | BS_DEFPUSHBUTTON, u"确定", 319, 194, 50, 14},
+    {IDCANCEL, ControlClass::Button, kButton, u"取消", 377, 194, 50, 14},
+};
+
 const DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
      u"关于 HID调试助手", 0, 0, 170, 62, 9, corvel::ui::kShellDlgFace, kAboutItems,
@@ -76,11 +89,16 @@ const DialogTemplate kDialogs[] = {
     {IDD_DEVICE_PICKER, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
      u"选择设备", 0, 0, 540, 181, 9, corvel::ui::kShellDlgFace, kPickerItems,
      std::size(kPickerItems)},
+    {IDD_FIELD_DEFINITIONS, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+     u"字段定义", 0, 0, 434, 215, 9, corvel::ui::kShellDlgFace, kFieldItems,
+     std::size(kFieldItems)},
 };
 
 const corvel::ui::StringResource kStrings[] = {
     {IDS_ABOUTBOX, u"关于 Corvel(&A)..."},
     {IDS_PICK_DEVICE, u"选择设备(&D)...\tF4"},
+    {IDS_FIELD_DEFINITIONS, u"字段定义(&L)..."},
+    {IDS_PLOT_WINDOW, u"数据曲线(&G)..."},
 };
 
 // Rendered from icons/corvel.svg at build time (res/CMakeLists.txt).

@@ -6,8 +6,11 @@ inline constexpr unsigned IDD_ABOUTBOX = 100;
 inline constexpr unsigned IDS_ABOUTBOX = 101;
 inline constexpr unsigned IDD_CORVEL_DIALOG = 102;
 inline constexpr unsigned IDS_PICK_DEVICE = 103;
+inline constexpr unsigned IDS_FIELD_DEFINITIONS = 104;
+inline constexpr unsigned IDS_PLOT_WINDOW = 105;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_DEVICE_PICKER = 130;
+inline constexpr unsigned IDD_FIELD_DEFINITIONS = 134;
 
 inline constexpr int IDC_OPEN_DEVICE = 1000;
 inline constexpr int IDC_VERSION = 1001;
@@ -26,6 +29,13 @@ inline constexpr int IDC_EXIT = 1011;
 inline constexpr int IDC_DEVICE_LIST = 1020;
 inline constexpr int IDC_DEVICE_HINT = 1021;
 
+// The field definitions (template 134).
+inline constexpr int IDC_FIELD_TITLE = 1050;
+inline constexpr int IDC_FIELD_TEXT = 1051;
+inline constexpr int IDC_FIELD_PROBLEM = 1052;
+inline constexpr int IDC_FIELD_IMPORT = 1053;
+inline constexpr int IDC_FIELD_EXPORT = 1054;
+
 // The receive area's context menu.
 inline constexpr int ID_RECEIVE_COPY = 32771;
 inline constexpr int ID_RECEIVE_SELECT_ALL = 32772;
@@ -37,3 +47,6 @@ inline constexpr int ID_RECEIVE_CLEAR = 32775;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 // The device picker's entry, before the About entry.
 inline constexpr unsigned IDM_PICK_DEVICE = 0x0020;
+// The field definitions and the plot window, a group before About.
+inline constexpr unsigned IDM_FIELD_DEFINITIONS = 0x0050;
+inline constexpr unsigned IDM_PLOT_WINDOW = 0x0060;

@@ -66,6 +66,12 @@ BOOL CCorvelDlg::OnInitDialog() {
     CString strPickMenu;
     AfxLoadString(IDS_PICK_DEVICE, strPickMenu);
     if (!strPickMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_PICK_DEVICE, strPickMenu);
+    CString strFieldsMenu, strPlotMenu;
+    AfxLoadString(IDS_FIELD_DEFINITIONS, strFieldsMenu);
+    AfxLoadString(IDS_PLOT_WINDOW, strPlotMenu);
+    pSysMenu->AppendMenu(MF_SEPARATOR);
+    pSysMenu->AppendMenu(MF_STRING, IDM_FIELD_DEFINITIONS, strFieldsMenu);
+    pSysMenu->AppendMenu(MF_STRING, IDM_PLOT_WINDOW, strPlotMenu);
     CString strAboutMenu;
     AfxLoadString(IDS_ABOUTBOX, strAboutMenu);
     if (!strAboutMenu.IsEmpty()) {
@@ -104,6 +110,10 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     dlgAbout.DoModal();
   } else if ((nID & 0xFFF0) == IDM_PICK_DEVICE) {
     OnPickDevice();
+  } else if ((nID & 0xFFF0) == IDM_PLOT_WINDOW) {
+    OnPlotWindow();
+  } else if ((nID & 0xFFF0) == IDM_FIELD_DEFINITIONS) {
+    OnFieldDefinitions();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

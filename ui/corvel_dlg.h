@@ -4,12 +4,17 @@
 // the receive area's menu in receive_menu.cpp.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "codec/user_fields.h"
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/ui/afxwin.h"
 #include "platform/ui/dbt.h"
+#include "platform/ui/plot_window.h"
 #include "res/resource.h"
 
 // The receive area keeps this many report lines; older ones leave first.
@@ -43,6 +48,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // the user's settings (off at first).
   BOOL m_bShowTimestamps;
 
+  // The data plot (数据曲线), modeless while the dialog runs.
+  CPlotWindow m_plotWindow;
+
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
 
@@ -75,6 +83,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveSelectAll();
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
+  afx_msg void OnPlotWindow();
+  afx_msg void OnFieldDefinitions();
 
   // Report lines put in the receive area in this run, and how many of them
   // the last save or clear took care of; status lines count in neither.
@@ -152,6 +162,19 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // told once per wait.
   corvel::hid::HidInterfaceInfo m_openInterface;
   BOOL m_bTwinTold = FALSE;
+
+  // For each field the plot window offers, where that is read: the user's
+  // fields for the identifiers in the fields.
+  corvel::fields::FieldSet m_userFields;
+  struct PlotSource {
+    std::uint8_t reportId;
+    const corvel::fields::UserField* field;  // into m_userFields
+  };
+  std::vector<PlotSource> m_plotSources;
+  // Offers the plot the fields of the device named in the identifier fields.
+  void OfferPlotFields();
+  // Every plotted field of every report in the batch.
+  void FeedPlot(const ReceivedBatch& batch);
 
   // The device path chosen in the picker, while OnPickDevice opens it.
   CString m_strPickedPath;

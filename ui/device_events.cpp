@@ -93,6 +93,7 @@ void CCorvelDlg::HandleRemoval() {
   ReleaseDevice();
   EnableConnectionControls(FALSE);
   AddReceiveNotice(u"[设备已断开]");
+  m_plotWindow.AddGap(std::chrono::steady_clock::now());
   m_bAwaitingReplug = TRUE;
   m_bTwinTold = FALSE;
 }

@@ -58,6 +58,7 @@ void CCorvelDlg::ShowReceivedReport() {
   }
   m_nReportLinesShown += batch.reports.size();
   AppendToReceiveArea(text);
+  FeedPlot(batch);
 }
 
 void CCorvelDlg::AppendToReceiveArea(const CString& text) {
