@@ -38,6 +38,7 @@ bench: build
 	build/bench/startup_bench
 	tools/kernel-bench.sh build
 	build/bench/failure_bench
+	build/bench/periodic_send_bench
 
 fuzz:
 	@tools/install-deps.sh $(PACKAGES) $(FUZZ_PACKAGES)

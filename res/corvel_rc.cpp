@@ -43,6 +43,8 @@ const DialogItemTemplate kMainItems[] = {
     {IDC_SEND, ControlClass::Button, kButton, u"发送数据", 193, 204, 50, 14},
     {IDC_EXIT, ControlClass::Button, kButton, u"退出", 257, 204, 50, 14},
     {IDC_STATIC, ControlClass::Button, BS_GROUPBOX, u"", 7, 34, 317, 22},
+    // Empty, and so unseen, until the status band is switched on.
+    {IDC_STATUS_BAND, ControlClass::Static, SS_LEFT, u"", 12, 42, 307, 10},
 };
 
 // Template 100, the About box.
@@ -77,6 +79,17 @@ const DialogItemTemplate kFieldItems[] = {
     {IDCANCEL, ControlClass::Button, kButton, u"取消", 377, 194, 50, 14},
 };
 
+// Template 140, the periodic send: interval, count, and what is sent.
+const DialogItemTemplate kPeriodicItems[] = {
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"间隔（毫秒，至少 1）：", 7, 9, 90, 9},
+    {IDC_PERIODIC_INTERVAL, ControlClass::Edit, kIdEdit, u"", 100, 7, 60, 13},
+    {IDC_STATIC, ControlClass::Static, SS_LEFT, u"次数（0：直到停止）：", 7, 27, 90, 9},
+    {IDC_PERIODIC_COUNT, ControlClass::Edit, kIdEdit, u"", 100, 25, 60, 13},
+    {IDC_PERIODIC_WHAT, ControlClass::Static, SS_LEFT, u"", 7, 45, 206, 18},
+    {IDOK, ControlClass::Button, WS_TABSTOP | BS_DEFPUSHBUTTON, u"开始", 105, 68, 50, 14},
+    {IDCANCEL, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"取消", 163, 68, 50, 14},
+};
+
 const DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
      u"关于 HID调试助手", 0, 0, 170, 62, 9, corvel::ui::kShellDlgFace, kAboutItems,
@@ -92,12 +105,15 @@ const DialogTemplate kDialogs[] = {
     {IDD_FIELD_DEFINITIONS, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
      u"字段定义", 0, 0, 434, 215, 9, corvel::ui::kShellDlgFace, kFieldItems,
      std::size(kFieldItems)},
+    {IDD_PERIODIC_SEND, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+     u"定时发送", 0, 0, 220, 89, 9, corvel::ui::kShellDlgFace, kPeriodicItems,
+     std::size(kPeriodicItems)},
 };
 
 const corvel::ui::StringResource kStrings[] = {
-    {IDS_ABOUTBOX, u"关于 Corvel(&A)..."},
-    {IDS_PICK_DEVICE, u"选择设备(&D)...\tF4"},
-    {IDS_FIELD_DEFINITIONS, u"字段定义(&L)..."},
+    {IDS_ABOUTBOX, u"关于 Corvel(&A)..."},   {IDS_PICK_DEVICE, u"选择设备(&D)...\tF4"},
+    {IDS_PERIODIC_SEND, u"定时发送(&M)..."}, {IDS_PERIODIC_STOP, u"停止定时发送(&M)"},
+    {IDS_STATUS_BAND, u"显示状态栏(&B)"},    {IDS_FIELD_DEFINITIONS, u"字段定义(&L)..."},
     {IDS_PLOT_WINDOW, u"数据曲线(&G)..."},
 };
 

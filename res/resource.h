@@ -11,6 +11,10 @@ inline constexpr unsigned IDS_PLOT_WINDOW = 105;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_DEVICE_PICKER = 130;
 inline constexpr unsigned IDD_FIELD_DEFINITIONS = 134;
+inline constexpr unsigned IDD_PERIODIC_SEND = 140;
+inline constexpr unsigned IDS_PERIODIC_SEND = 141;
+inline constexpr unsigned IDS_PERIODIC_STOP = 142;
+inline constexpr unsigned IDS_STATUS_BAND = 143;
 
 inline constexpr int IDC_OPEN_DEVICE = 1000;
 inline constexpr int IDC_VERSION = 1001;
@@ -35,6 +39,12 @@ inline constexpr int IDC_FIELD_TEXT = 1051;
 inline constexpr int IDC_FIELD_PROBLEM = 1052;
 inline constexpr int IDC_FIELD_IMPORT = 1053;
 inline constexpr int IDC_FIELD_EXPORT = 1054;
+// The periodic-send dialog (template 140).
+inline constexpr int IDC_PERIODIC_INTERVAL = 1030;
+inline constexpr int IDC_PERIODIC_COUNT = 1031;
+inline constexpr int IDC_PERIODIC_WHAT = 1032;
+// The status band inside the empty group box under the identifier row.
+inline constexpr int IDC_STATUS_BAND = 1040;
 
 // The receive area's context menu.
 inline constexpr int ID_RECEIVE_COPY = 32771;
@@ -42,6 +52,17 @@ inline constexpr int ID_RECEIVE_SELECT_ALL = 32772;
 inline constexpr int ID_RECEIVE_SAVE = 32773;
 inline constexpr int ID_RECEIVE_TIMESTAMPS = 32774;
 inline constexpr int ID_RECEIVE_CLEAR = 32775;
+inline constexpr int ID_RECEIVE_SHOW_SENT = 32776;
+
+// The send field's context menu; the last ten sent texts are
+// ID_SEND_HISTORY_FIRST and the nine IDs after it.
+inline constexpr int ID_SEND_CUT = 32790;
+inline constexpr int ID_SEND_COPY = 32791;
+inline constexpr int ID_SEND_PASTE = 32792;
+inline constexpr int ID_SEND_SELECT_ALL = 32793;
+inline constexpr int ID_SEND_PERIODIC = 32794;
+inline constexpr int ID_SEND_REMEMBER_HISTORY = 32795;
+inline constexpr int ID_SEND_HISTORY_FIRST = 32800;
 
 // The About entry of the system menu (a WM_SYSCOMMAND ID: low 4 bits clear).
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
@@ -50,3 +71,6 @@ inline constexpr unsigned IDM_PICK_DEVICE = 0x0020;
 // The field definitions and the plot window, a group before About.
 inline constexpr unsigned IDM_FIELD_DEFINITIONS = 0x0050;
 inline constexpr unsigned IDM_PLOT_WINDOW = 0x0060;
+// The bench loop's entries: periodic send and the status band.
+inline constexpr unsigned IDM_PERIODIC_SEND = 0x0190;
+inline constexpr unsigned IDM_STATUS_BAND = 0x01A0;

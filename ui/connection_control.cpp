@@ -148,6 +148,7 @@ void CCorvelDlg::EnableConnectionControls(BOOL bOpen) {
 // Every way out of Open: the flag first, so the reader starts no read once it
 // has seen it; then the reader's end; only then the handles it used.
 void CCorvelDlg::ReleaseDevice() {
+  StopPeriodicSend(u"设备已关闭");  // no send without the device
   DeviceConnection& c = g_DeviceConnection;
   c.bDeviceOpen = 0;
   if (c.hStopEvent != nullptr) {
@@ -183,6 +184,7 @@ void CCorvelDlg::OnClose() {
     m_bCloseAfterSearch = TRUE;
     return;
   }
+  StopPeriodicSend(u"程序退出");
   ReleaseDevice();
   CDialog::OnClose();
 }
@@ -190,7 +192,8 @@ void CCorvelDlg::OnClose() {
 // Enter and Esc end the dialog without OnClose; the reader must still be
 // gone before the window is, or it would arm a timer on a dead window.
 void CCorvelDlg::OnDestroy() {
-  ReleaseDevice();  // nothing left to do after OnClose
+  StopPeriodicSend(u"程序退出");  // its pacer posts to this window
+  ReleaseDevice();                // nothing left to do after OnClose
   // No device is awaited once the dialog ends.
   m_bAwaitingReplug = FALSE;
   if (m_hDeviceNotify != nullptr) UnregisterDeviceNotification(m_hDeviceNotify);

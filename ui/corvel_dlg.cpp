@@ -54,6 +54,12 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_COMMAND(ID_RECEIVE_SAVE, &CCorvelDlg::OnReceiveSave)
   ON_COMMAND(ID_RECEIVE_TIMESTAMPS, &CCorvelDlg::OnReceiveTimestamps)
   ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
+  ON_COMMAND(ID_SEND_PERIODIC, &CCorvelDlg::OnPeriodicSend)
+  ON_MESSAGE(WM_PERIODIC_TICK, &CCorvelDlg::OnPeriodicTick)
+  ON_COMMAND(ID_SEND_CUT, &CCorvelDlg::OnSendCut)
+  ON_COMMAND(ID_SEND_COPY, &CCorvelDlg::OnSendCopy)
+  ON_COMMAND(ID_SEND_PASTE, &CCorvelDlg::OnSendPaste)
+  ON_COMMAND(ID_SEND_SELECT_ALL, &CCorvelDlg::OnSendSelectAll)
 END_MESSAGE_MAP()
 
 BOOL CCorvelDlg::OnInitDialog() {
@@ -66,6 +72,7 @@ BOOL CCorvelDlg::OnInitDialog() {
     CString strPickMenu;
     AfxLoadString(IDS_PICK_DEVICE, strPickMenu);
     if (!strPickMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_PICK_DEVICE, strPickMenu);
+    AppendBenchLoopMenu(*pSysMenu);
     CString strFieldsMenu, strPlotMenu;
     AfxLoadString(IDS_FIELD_DEFINITIONS, strFieldsMenu);
     AfxLoadString(IDS_PLOT_WINDOW, strPlotMenu);
@@ -114,6 +121,8 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     OnPlotWindow();
   } else if ((nID & 0xFFF0) == IDM_FIELD_DEFINITIONS) {
     OnFieldDefinitions();
+  } else if ((nID & 0xFFF0) == IDM_PERIODIC_SEND) {
+    OnPeriodicSend();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

@@ -11,11 +11,14 @@
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
+#include "device/report_writer.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/ui/afxwin.h"
 #include "platform/ui/dbt.h"
 #include "platform/ui/plot_window.h"
 #include "res/resource.h"
+#include "ui/periodic_send.h"
+#include "ui/send_pacer.h"
 
 // The receive area keeps this many report lines; older ones leave first.
 inline constexpr int kMaxReceiveLines = 100000;
@@ -28,6 +31,8 @@ inline constexpr UINT WM_DEVICE_REMOVED = WM_APP + 1;
 // Posted by the search's worker thread: wParam points to a call to run in
 // the UI thread, lParam is the event to signal when it has run.
 inline constexpr UINT WM_SEARCH_CALL = WM_APP + 2;
+// Posted by the periodic send's pacer when sends are due; wParam: its run.
+inline constexpr UINT WM_PERIODIC_TICK = WM_APP + 3;
 
 class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArrivalListener {
  public:
@@ -53,6 +58,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
 
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
+
+  // The periodic send, as it runs or last ran.
+  const PeriodicSendState& PeriodicSend() const { return m_periodic; }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -85,6 +93,12 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveTimestamps();
   afx_msg void OnPlotWindow();
   afx_msg void OnFieldDefinitions();
+  afx_msg void OnPeriodicSend();
+  afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnSendCut();
+  afx_msg void OnSendCopy();
+  afx_msg void OnSendPaste();
+  afx_msg void OnSendSelectAll();
 
   // Report lines put in the receive area in this run, and how many of them
   // the last save or clear took care of; status lines count in neither.
@@ -138,6 +152,21 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Adds text (whole lines) to the receive area, keeps the line cap,
   // paints and scrolls to the end.
   void AppendToReceiveArea(const CString& text);
+  // The send field's text as one report, in the mode 16进制发送 sets (the
+  // members as UpdateData left them); the reason when it makes none.
+  CString BuildSendReport(std::vector<BYTE>& report) const;
+  // Writes it, and tells a failure in the receive area (a removal excepted:
+  // it has its own line); m_dwLastWriteError says why kFailed.
+  WriteOutcome SendReport(const std::vector<BYTE>& report);
+  DWORD m_dwLastWriteError = 0;
+  // Ends a running periodic send with its line ("[定时发送已停止: reason]";
+  // an empty reason: its count is reached, "[定时发送已完成: …]").
+  void StopPeriodicSend(const CString& strReason);
+  // The system menu's group of the bench loop, behind the device picker's.
+  void AppendBenchLoopMenu(CMenu& sysMenu);
+  // The send field's context menu: edit commands, periodic send, history.
+  void ShowSendMenu(CPoint point);
+
   // "[发送失败: reason]" for a write that ended with dwError.
   void TellWriteFailure(DWORD dwError);
   // Timer 3: the pending write's end, told if it failed.
@@ -175,6 +204,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   void OfferPlotFields();
   // Every plotted field of every report in the batch.
   void FeedPlot(const ReceivedBatch& batch);
+  PeriodicSendState m_periodic;
+  CSendPacer m_pacer;
 
   // The device path chosen in the picker, while OnPickDevice opens it.
   CString m_strPickedPath;
@@ -184,3 +215,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
 inline constexpr const WCHAR* kProfileReceive = u"Receive";
 inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
 inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";
+inline constexpr const WCHAR* kProfileSend = u"Send";
+inline constexpr const WCHAR* kProfilePeriodicInterval = u"PeriodicIntervalMs";
+inline constexpr const WCHAR* kProfilePeriodicCount = u"PeriodicCount";
+
+// A write's error in the user's words ("设备已断开", "错误代码 50").
+CString DescribeWriteError(DWORD dwError);

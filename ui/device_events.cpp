@@ -42,6 +42,8 @@ class ReplugSearchHost final : public DeviceSearchHost {
   CString m_strOpenFailure;
 };
 
+}  // namespace
+
 CString DescribeWriteError(DWORD dwError) {
   switch (dwError) {
     case ERROR_DEVICE_NOT_CONNECTED:
@@ -64,8 +66,6 @@ CString DescribeWriteError(DWORD dwError) {
   }
 }
 
-}  // namespace
-
 LRESULT CCorvelDlg::OnDeviceRemovedMessage(WPARAM wParam, LPARAM) {
   // A notice of an earlier connection, or of one already closed, is stale.
   if (wParam == m_nConnection && g_DeviceConnection.bDeviceOpen == 1) HandleRemoval();
@@ -86,6 +86,7 @@ BOOL CCorvelDlg::OnDeviceChange(UINT nEventType, DWORD_PTR dwData) {
 }
 
 void CCorvelDlg::HandleRemoval() {
+  StopPeriodicSend(u"设备已断开");
   // The fields are locked while open: they still hold what was opened.
   m_strReplugVendorId = m_strVendorId;
   m_strReplugProductId = m_strProductId;

@@ -35,6 +35,10 @@ std::string FileTextOf(const CString& shown) {
 }  // namespace
 
 void CCorvelDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
+  if (pWnd != nullptr && pWnd->m_hWnd == GetDlgItem(IDC_SEND_TEXT)->m_hWnd) {
+    ShowSendMenu(point);
+    return;
+  }
   if (pWnd == nullptr || pWnd->m_hWnd != m_editReceive.m_hWnd) {
     CDialog::OnContextMenu(pWnd, point);
     return;

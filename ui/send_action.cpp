@@ -43,45 +43,60 @@ CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
 }  // namespace
 
 void CCorvelDlg::OnSendData() {
-  DeviceConnection& c = g_DeviceConnection;
-  // The longest report the device declares, and never less than before.
-  const DWORD maxBytes = std::max(kMaxSendBytes, c.dwOutputReportLength);
-  // Set to zero before each send; WriteFile copies it, so it need not outlive the call.
-  std::vector<BYTE> report(maxBytes, 0);
   UpdateData(TRUE);
-
-  const bool bHex = m_bHexSend == 1;
-  if (const CString problem = CheckSendText(m_strSendText, bHex, maxBytes); !problem.IsEmpty()) {
+  std::vector<BYTE> report;
+  if (const CString problem = BuildSendReport(report); !problem.IsEmpty()) {
     MessageBox(problem);
     return;
   }
-  DWORD count = 0;
+  switch (SendReport(report)) {
+    case WriteOutcome::kBusy:
+      MessageBox(u"上一个输出报告仍在等待设备接收，本次未发送。");
+      break;
+    case WriteOutcome::kFailed:
+      if (m_dwLastWriteError == ERROR_DEVICE_NOT_CONNECTED) MessageBox(u"设备已断开，本次未发送。");
+      break;
+    default:
+      break;
+  }
+}
+
+CString CCorvelDlg::BuildSendReport(std::vector<BYTE>& report) const {
+  const DeviceConnection& c = g_DeviceConnection;
+  // The longest report the device declares, and never less than before.
+  const DWORD maxBytes = std::max(kMaxSendBytes, c.dwOutputReportLength);
+  const bool bHex = m_bHexSend == 1;
+  if (CString problem = CheckSendText(m_strSendText, bHex, maxBytes); !problem.IsEmpty())
+    return problem;
+  report.assign(maxBytes, 0);
   if (bHex) {
     HexStringToBytes(m_strSendText, report.data());
-    count = static_cast<DWORD>(m_strSendText.GetLength() / 2);
+    report.resize(static_cast<std::size_t>(m_strSendText.GetLength() / 2));
   } else {
-    count = static_cast<DWORD>(PlainStringToBytes(m_strSendText, report.data()));
+    report.resize(PlainStringToBytes(m_strSendText, report.data()));
   }
-  const WriteResult result = WriteReport(report.data(), count);
+  return CString();
+}
+
+WriteOutcome CCorvelDlg::SendReport(const std::vector<BYTE>& report) {
+  // WriteFile copies the bytes, so they need not outlive the call.
+  const WriteResult result = WriteReport(report.data(), static_cast<DWORD>(report.size()));
   if (result.dwEarlierError != ERROR_SUCCESS) TellWriteFailure(result.dwEarlierError);
+  m_dwLastWriteError = result.outcome == WriteOutcome::kFailed ? result.dwError : ERROR_SUCCESS;
   switch (result.outcome) {
     case WriteOutcome::kDone:
+    case WriteOutcome::kBusy:
       break;
     case WriteOutcome::kPending:
       // Its end is looked for on timer 3 and told if it fails.
       SetTimer(kPendingWriteTimer, kPendingWritePeriodMs, nullptr);
       break;
-    case WriteOutcome::kBusy:
-      MessageBox(u"上一个输出报告仍在等待设备接收，本次未发送。");
-      break;
     case WriteOutcome::kFailed:
-      if (result.dwError == ERROR_DEVICE_NOT_CONNECTED) {
-        MessageBox(u"设备已断开，本次未发送。");
-      } else {
-        TellWriteFailure(result.dwError);
-      }
+      // A removal is told by its own line; the caller decides on a box.
+      if (result.dwError != ERROR_DEVICE_NOT_CONNECTED) TellWriteFailure(result.dwError);
       break;
   }
+  return result.outcome;
 }
 
 void CCorvelDlg::CheckWriteOutcome() {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/hid/hidparse/usage_names.h"
 #include "platform/hid/report_descriptor.h"
-#include "platform/hid/usage_names.h"
 
 namespace corvel::hid {
+using hidparse::UsageName;
+using hidparse::UsagePageName;
 namespace {
 
 enum ItemType { kMain = 0, kGlobal = 1, kLocal = 2 };

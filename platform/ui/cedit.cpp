@@ -73,3 +73,15 @@ void CEdit::Copy() {
   if (w.multi) w.multi->copy();
   if (w.line) w.line->copy();
 }
+
+void CEdit::Cut() {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) w.multi->cut();
+  if (w.line) w.line->cut();
+}
+
+void CEdit::Paste() {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) w.multi->paste();
+  if (w.line) w.line->paste();
+}

@@ -25,6 +25,10 @@ class CEdit : public CWnd {
   void GetSel(int& nStartChar, int& nEndChar) const;
   // The selection to the clipboard, as WM_COPY; nothing when none is selected.
   void Copy();
+  // The selection cut to the clipboard (WM_CUT), and the clipboard's text
+  // in place of the selection (WM_PASTE); neither in a read-only edit.
+  void Cut();
+  void Paste();
 
   // Extensions for a log-like multi-line edit (no Windows counterpart):
   // Appends at the end of the text, whatever the user has selected; the

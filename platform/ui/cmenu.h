@@ -32,6 +32,12 @@ class CMenu {
   // once the menu has closed. FALSE when this is no popup menu or pWnd no
   // window. nFlags: TPM_LEFTALIGN, TPM_RIGHTBUTTON (accepted, no effect).
   BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+  // The item with ID nIDItem (MF_BYCOMMAND only) gets a new text, and is
+  // checked or not (MF_CHECKED / MF_UNCHECKED). FALSE when there is none.
+  BOOL ModifyMenu(UINT nIDItem, UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewItem);
+  // Returns the previous state (MF_CHECKED or MF_UNCHECKED), or -1 as
+  // (UINT) when there is no such item.
+  UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
   int GetMenuItemCount() const;
   // The ID of item nPos, 0 for a separator, -1 when there is no such item.
   UINT GetMenuItemID(int nPos) const;

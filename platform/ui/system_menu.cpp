@@ -92,6 +92,40 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewIte
   return TRUE;
 }
 
+namespace {
+
+QAction* ItemWithId(HMENU h, UINT nID) {
+  auto* m = corvel::ui::FromHandle(h);
+  if (!m || !m->menu) return nullptr;
+  for (QAction* a : m->menu->actions()) {
+    if (!a->isSeparator() && a->data().toULongLong() == nID) return a;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BOOL CMenu::ModifyMenu(UINT nIDItem, UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewItem) {
+  QAction* a = ItemWithId(m_hMenu, nIDItem);
+  if (!a || (nFlags & ~(MF_CHECKED | MF_GRAYED | MF_DISABLED)) != MF_STRING || !lpszNewItem)
+    return FALSE;
+  a->setText(corvel::ui::ToQString(lpszNewItem));
+  a->setData(static_cast<qulonglong>(nIDNewItem));
+  a->setCheckable(nFlags & MF_CHECKED);
+  a->setChecked(nFlags & MF_CHECKED);
+  a->setEnabled(!(nFlags & (MF_GRAYED | MF_DISABLED)));
+  return TRUE;
+}
+
+UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+  QAction* a = ItemWithId(m_hMenu, nIDCheckItem);
+  if (!a) return static_cast<UINT>(-1);
+  const UINT previous = a->isChecked() ? MF_CHECKED : MF_UNCHECKED;
+  a->setCheckable(true);
+  a->setChecked(nCheck & MF_CHECKED);
+  return previous;
+}
+
 int CMenu::GetMenuItemCount() const {
   auto* m = corvel::ui::FromHandle(m_hMenu);
   return m && m->menu ? static_cast<int>(m->menu->actions().size()) : -1;

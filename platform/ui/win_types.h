@@ -133,6 +133,7 @@ inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
 
 // TrackPopupMenu flags.
 inline constexpr UINT TPM_LEFTALIGN = 0x0000;

@@ -1,9 +1,10 @@
-#include "platform/hid/usage_names.h"
+#include "platform/hid/hidparse/usage_names.h"
 
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 
-namespace corvel::hid {
+namespace corvel::hidparse {
 namespace {
 
 struct Named {
@@ -222,6 +223,53 @@ std::string UsagePageName(unsigned page) {
   return Hex(page, 4);
 }
 
+std::string UsageToken(std::uint32_t usage) {
+  const unsigned page = usage >> 16, id = usage & 0xFFFF;
+  char text[24];
+  if (page == 0x09 && id != 0) return "Button" + std::to_string(id);
+  if (page == 0x07 && id >= 0x04 && id <= 0x1D)
+    return std::string("Keyboard") + static_cast<char>('A' + id - 0x04);
+  if (page == 0x07 && id >= 0x1E && id <= 0x27)
+    return std::string("Keyboard") + static_cast<char>(id == 0x27 ? '0' : '1' + id - 0x1E);
+  if (page == 0x07 && id >= 0x3A && id <= 0x45) return "KeyboardF" + std::to_string(id - 0x39);
+  const char* name = nullptr;
+  switch (page) {
+    case 0x01:
+      name = Find(kGenericDesktop, id);
+      break;
+    case 0x07:
+      name = Find(kKeyboardSpecial, id);
+      break;
+    case 0x08:
+      name = Find(kLed, id);
+      break;
+    case 0x0C:
+      name = Find(kConsumer, id);
+      break;
+    case 0x0D:
+      name = Find(kDigitizer, id);
+      break;
+    case 0xF1D0:
+      name = Find(kFido, id);
+      break;
+    default:
+      break;
+  }
+  // A name of letters, digits, '-' and '/' only, so that "Name=value" stays one word.
+  std::string token;
+  for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '/') {
+      token += *c;
+    } else if (*c != ' ') {
+      token.clear();
+      break;
+    }
+  }
+  if (!token.empty()) return token;
+  std::snprintf(text, sizeof text, "%s_%04X_%04X", page >= 0xFF00 ? "Vendor" : "Usage", page, id);
+  return text;
+}
+
 std::string UsageName(unsigned page, unsigned usage) {
   const char* name = nullptr;
   switch (page) {
@@ -252,4 +300,4 @@ std::string UsageName(unsigned page, unsigned usage) {
   return Hex(usage, 4);
 }
 
-}  // namespace corvel::hid
+}  // namespace corvel::hidparse
