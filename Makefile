@@ -5,7 +5,7 @@
 #            FUZZ_SECONDS (30; e.g. make fuzz FUZZ_SECONDS=600)
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
-            libbenchmark-dev qt6-base-dev qt6-svg-dev fonts-wqy-microhei xvfb xauth \
+            libbenchmark-dev qt6-base-dev qt6-svg-dev libqcustomplot-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
             desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base
 # Only make fuzz needs clang and its runtime (libFuzzer, the sanitizers).
@@ -38,6 +38,7 @@ bench: build
 	build/bench/startup_bench
 	tools/kernel-bench.sh build
 	build/bench/failure_bench
+	build/bench/plot_bench
 	build/bench/periodic_send_bench
 
 fuzz:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvel::ui {
 namespace {
@@ -33,11 +34,12 @@ std::size_t PlotSeries::MemoryBytes() const {
   return sizeof *this + m_raw.capacity() * sizeof(Sample) + m_buckets.capacity() * sizeof(Bucket);
 }
 
-void PlotSeries::Add(double t, double value) { Push(t, value, std::isnan(value)); }
+void PlotSeries::Add(double t, double value) { Push(t, value); }
 
-void PlotSeries::AddGap(double t) { Push(t, 0, true); }
+void PlotSeries::AddGap(double t) { Push(t, std::numeric_limits<double>::quiet_NaN()); }
 
-void PlotSeries::Push(double t, double v, bool gap) {
+void PlotSeries::Push(double t, double v) {
+  const bool gap = std::isnan(v);
   if (!(t >= 0)) t = 0;
   if (m_any && t < m_last) t = m_last;
   m_last = t;
@@ -47,7 +49,7 @@ void PlotSeries::Push(double t, double v, bool gap) {
     --m_rawCount;
     m_rolled = true;
   }
-  m_raw[(m_rawHead + m_rawCount) % kRawSamples] = Sample{t, v, gap};
+  m_raw[(m_rawHead + m_rawCount) % kRawSamples] = Sample{t, v};
   ++m_rawCount;
 
   const auto index = static_cast<std::int64_t>(t / kBucketSeconds);
@@ -57,11 +59,10 @@ void PlotSeries::Push(double t, double v, bool gap) {
     b.gap = true;
     return;
   }
-  Column c{b.min, b.max, b.count, false};
-  Merge(c, v, v, 1);
-  b.min = c.min;
-  b.max = c.max;
-  b.count = c.count;
+  const float f = static_cast<float>(v);
+  b.min = b.count == 0 ? f : std::min(b.min, f);
+  b.max = b.count == 0 ? f : std::max(b.max, f);
+  ++b.count;
 }
 
 std::size_t PlotSeries::LowerBound(double t) const {
@@ -82,10 +83,10 @@ bool PlotSeries::Nearest(double t, double* at, double* value) const {
   const Sample* best = nullptr;
   // The closest sample that is no gap, on either side of t.
   for (std::size_t k = i; k < m_rawCount && !best; ++k) {
-    if (!RawAt(k).gap) best = &RawAt(k);
+    if (!RawAt(k).gap()) best = &RawAt(k);
   }
   for (std::size_t k = i; k-- > 0;) {
-    if (RawAt(k).gap) continue;
+    if (RawAt(k).gap()) continue;
     if (!best || t - RawAt(k).t <= best->t - t) best = &RawAt(k);
     break;
   }
@@ -134,7 +135,7 @@ void PlotSeries::Columns(double t0, double t1, int count, std::vector<Column>* o
       const Sample& s = RawAt(i);
       if (s.t >= t1) break;
       Column& c = (*out)[static_cast<std::size_t>(columnOf(s.t, count - 1))];
-      if (s.gap) {
+      if (s.gap()) {
         c.gap = true;
       } else {
         Merge(c, s.v, s.v, 1);

@@ -4,7 +4,7 @@
 // as one minimum and maximum per pixel column. Pure C++; UI thread only.
 //
 // Memory is fixed at construction: kRawSamples samples and kBuckets buckets,
-// about 1.4 MiB, whatever the rate and however long it runs.
+// 1.38 MiB, whatever the rate and however long it runs.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +49,7 @@ class PlotSeries {
     for (std::size_t i = LowerBound(t0); i < m_rawCount; ++i) {
       const Sample& s = RawAt(i);
       if (s.t >= t1) break;
-      if (!s.gap) f(s.t, s.v);
+      if (!s.gap()) f(s.t, s.v);
     }
   }
 
@@ -65,20 +65,22 @@ class PlotSeries {
   std::size_t MemoryBytes() const;
 
  private:
+  // 16 bytes: a gap is a value that is no number.
   struct Sample {
     double t, v;
-    bool gap;
+    bool gap() const { return v != v; }
   };
+  // 24 bytes: single precision is finer than any pixel.
   struct Bucket {
     std::int64_t index = -1;  // which bucket of time this slot holds now
-    double min = 0, max = 0;
+    float min = 0, max = 0;
     std::uint32_t count = 0;
     bool gap = false;
   };
   const Sample& RawAt(std::size_t i) const { return m_raw[(m_rawHead + i) % kRawSamples]; }
   // The first raw sample at or after t.
   std::size_t LowerBound(double t) const;
-  void Push(double t, double v, bool gap);
+  void Push(double t, double v);
 
   std::vector<Sample> m_raw;
   std::size_t m_rawHead = 0, m_rawCount = 0;
