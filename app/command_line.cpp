@@ -2,21 +2,9 @@
 
 #include <string_view>
 
-#include "app/cli/cli_request.h"
+#include "app/cli/cli_table.h"
+#include "app/cli/cli_values.h"
 #include "codec/device_string.h"
-#include "codec/hex_codec.h"
-
-namespace {
-
-// The dialog's own rule for an identifier field: exactly four hex digits.
-bool ParseIdentifier(const char* text, std::uint16_t* value) {
-  const CString field = CString::FromUtf8(text);
-  if (field.GetLength() != 4 || FindFirstNonHexDigit(field) != -1) return false;
-  *value = static_cast<std::uint16_t>(HexStringToWord(field));
-  return true;
-}
-
-}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
@@ -27,7 +15,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       result.simulate = true;
     } else if (result.action == CommandLine::Action::kCommand) {
       result.commandArgs.emplace_back(arg);
-    } else if (!help && !version && !list && !rule && FindCommand(std::string(arg))) {
+    } else if (!help && !version && !list && !rule && FindCommand(std::string(arg)) != nullptr) {
       result.action = CommandLine::Action::kCommand;
       result.command = arg;
     } else if (arg == "--udev-rule") {
@@ -112,5 +100,5 @@ std::string UsageText() {
          "\n"
          "Exit codes: 0 done, 1 device I/O error (or no display for the dialog, or\n"
          "the rule not installed), 2 usage error, 3 no matching device, 4 permission\n"
-         "denied, 5 timeout.\n";
+         "denied, 5 timeout, 6 a report did not match (run).\n";
 }

@@ -32,6 +32,3 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The --help text, ending with a line break.
 std::string UsageText();
-
-// Exit code for a bad command line, as usual for command-line tools.
-inline constexpr int kExitUsage = 2;

@@ -5,19 +5,13 @@
 
 #include "app/udev_rule.h"
 #include "codec/device_string.h"
+#include "codec/hex_word.h"
 #include "platform/win32/win32_error.h"
 
 using corvel::hid::HidInterfaceInfo;
 using corvel::hid::OpenCheck;
 
 namespace {
-
-std::string Hex4(bool known, WORD value) {
-  if (!known) return "????";
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value);
-  return text;
-}
 
 std::string Pad(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -53,8 +47,9 @@ std::string FormatDeviceList(const std::vector<HidInterfaceInfo>& interfaces) {
   };
   std::vector<Row> rows{{"NODE", "UID", "PID", "PVN", "BUS", "OPEN", "PRODUCT"}};
   for (const auto& i : interfaces) {
-    rows.push_back({i.path, Hex4(i.identityKnown, i.vendorId), Hex4(i.identityKnown, i.productId),
-                    Hex4(i.identityKnown, i.versionNumber), i.bus.empty() ? "?" : i.bus,
+    rows.push_back({i.path, FormatHexWord(i.vendorId, i.identityKnown),
+                    FormatHexWord(i.productId, i.identityKnown),
+                    FormatHexWord(i.versionNumber, i.identityKnown), i.bus.empty() ? "?" : i.bus,
                     DescribeOpenCheck(i), EscapeDeviceString(i.productName)});
   }
   std::size_t nodeWidth = 0, busWidth = 0, openWidth = 0;

@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/cli/cli_commands.h"
-#include "app/cli/cli_request.h"
+#include "app/cli/cli_table.h"
 #include "app/command_line.h"
 #include "app/device_list.h"
 #include "app/simulated_device.h"
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   } else if (cmd.action == CommandLine::Action::kListDevices) {
-    request.command = CliRequest::Command::kList;
+    request.command = FindCommand("list");
     request.json = cmd.json;
   }
 
@@ -76,13 +75,14 @@ int main(int argc, char** argv) {
   if (cmd.simulate) simulated = AddSimulatedDevices();
 
   if (cmd.action != CommandLine::Action::kRunDialog) {
-    return RunCliCommand(request, std::cout, std::cerr);
+    CliStreams io{std::cin, std::cout, std::cerr};
+    return RunCliCommand(request, io);
   }
   if (!HaveDisplay()) {
     std::fprintf(stderr,
                  "corvel: no display (DISPLAY and WAYLAND_DISPLAY are unset). Start it in a "
                  "desktop session,\nor under a virtual X server: xvfb-run -a corvel\n");
-    return 1;
+    return kExitDeviceIo;
   }
   if (argc <= 1) return AfxWinMain(argc, argv);
   // Our options are not Qt's: the framework sees the program's name alone.

@@ -8,16 +8,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "codec/hex_word.h"
+
 namespace {
 
-std::string Hex4(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value);
-  return text;
-}
-
 std::string CommandFor(std::uint16_t vendorId, std::uint16_t productId) {
-  return "corvel --udev-rule " + Hex4(vendorId) + " " + Hex4(productId);
+  return "corvel --udev-rule " + FormatHexWord(vendorId) + " " + FormatHexWord(productId);
 }
 
 bool AnsweredYes(std::FILE* in) {
@@ -31,16 +27,17 @@ bool AnsweredYes(std::FILE* in) {
 
 std::string InstallRuleCommand(bool identityKnown, std::uint16_t vendorId,
                                std::uint16_t productId) {
-  const std::string ids = identityKnown ? Hex4(vendorId) + " " + Hex4(productId) : "VID PID";
+  const std::string ids =
+      identityKnown ? FormatHexWord(vendorId) + " " + FormatHexWord(productId) : "VID PID";
   return "sudo corvel --udev-rule " + ids + " --install";
 }
 
 std::string OneDeviceRuleFileName(std::uint16_t vendorId, std::uint16_t productId) {
-  return "70-corvel-" + Hex4(vendorId) + "-" + Hex4(productId) + ".rules";
+  return "70-corvel-" + FormatHexWord(vendorId) + "-" + FormatHexWord(productId) + ".rules";
 }
 
 std::string OneDeviceRuleText(std::uint16_t vendorId, std::uint16_t productId) {
-  const std::string vid = Hex4(vendorId), pid = Hex4(productId);
+  const std::string vid = FormatHexWord(vendorId), pid = FormatHexWord(productId);
   return "# Written by " + CommandFor(vendorId, productId) +
          ": the user at the seat may read and\n"
          "# write the hidraw nodes of HID device " +

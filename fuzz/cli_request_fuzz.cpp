@@ -1,20 +1,16 @@
 // A command's arguments (the input split at NUL bytes; the first byte picks
 // the command): accepted or refused with one line naming the command, never
-// both; an accepted report is what its hex digits say.
+// both; an accepted report is at most the kernel's largest.
 #include <string>
 #include <vector>
 
-#include "app/cli/cli_request.h"
+#include "app/cli/cli_table.h"
 #include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const CliRequest::Command kCommands[] = {
-      CliRequest::Command::kList,       CliRequest::Command::kSend,
-      CliRequest::Command::kRead,       CliRequest::Command::kGetFeature,
-      CliRequest::Command::kSetFeature, CliRequest::Command::kGetInput,
-      CliRequest::Command::kDescriptor};
-  const CliRequest::Command command = kCommands[data[0] % 7];
+  const auto commands = Commands();
+  const CliCommand& command = commands[data[0] % commands.size()];
   std::vector<std::string> args;
   std::string current;
   for (std::size_t i = 1; i < size; ++i) {
@@ -32,16 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool ok = ParseCliRequest(command, args, &request, &error);
   FUZZ_CHECK(ok == error.empty());
   if (!ok) {
-    FUZZ_CHECK(error.rfind(std::string(CommandName(command)) + ": ", 0) == 0);
+    FUZZ_CHECK(error.rfind(std::string(command.name) + ": ", 0) == 0);
     FUZZ_CHECK(error.find('\n') == std::string::npos);
     return 0;
   }
-  FUZZ_CHECK(request.command == command);
+  FUZZ_CHECK(request.command == &command);
   if (request.help) return 0;
-  if (command == CliRequest::Command::kSend || command == CliRequest::Command::kSetFeature) {
-    FUZZ_CHECK(!request.report.empty() && request.report.size() <= 4096);
+  if (!request.report.empty() || request.reportsFromInput) {
+    FUZZ_CHECK(request.report.size() <= 4096);
   }
-  if (command != CliRequest::Command::kList) {
+  if (command.device == CliDevice::kRequired) {
     FUZZ_CHECK(request.device.vendorId.has_value() == request.device.productId.has_value());
     FUZZ_CHECK(request.device.vendorId || !request.device.path.empty());
   }

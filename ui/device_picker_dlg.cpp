@@ -1,6 +1,7 @@
 #include "ui/device_picker_dlg.h"
 
 #include "codec/device_string.h"
+#include "codec/hex_word.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/win32_error.h"
 
@@ -9,14 +10,7 @@ using corvel::hid::OpenCheck;
 
 namespace {
 
-CString Hex4(bool known, WORD value) {
-  CString s;
-  if (known)
-    s.Format(u"%04X", static_cast<unsigned>(value));
-  else
-    s = u"????";
-  return s;
-}
+CString Hex4(bool known, WORD value) { return CString::FromUtf8(FormatHexWord(value, known)); }
 
 struct ColumnLayout {
   const WCHAR* heading;

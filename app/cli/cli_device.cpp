@@ -1,11 +1,12 @@
 #include "app/cli/cli_device.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "app/device_list.h"
 #include "app/udev_rule.h"
+#include "codec/device_string.h"
+#include "codec/hex_word.h"
 #include "device/device_connection.h"
 #include "device/device_search.h"
 #include "platform/hid/hid_inventory.h"
@@ -17,12 +18,6 @@ using corvel::hid::OpenCheck;
 
 namespace {
 
-std::string Hex4(WORD value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value);
-  return text;
-}
-
 // The one step that opens the device to this user: a udev rule for it alone
 // (the shipped rule covers vendor-defined devices only).
 std::string PermissionFix(const HidInterfaceInfo* device) {
@@ -33,7 +28,8 @@ std::string PermissionFix(const HidInterfaceInfo* device) {
 }
 
 std::string Identity(const HidInterfaceInfo& i) {
-  return Hex4(i.vendorId) + "/" + Hex4(i.productId) + "/" + Hex4(i.versionNumber);
+  return FormatHexWord(i.vendorId) + "/" + FormatHexWord(i.productId) + "/" +
+         FormatHexWord(i.versionNumber);
 }
 
 bool Selected(const DeviceSelection& s, const HidInterfaceInfo& i) {
@@ -65,7 +61,7 @@ class CliSearchHost final : public DeviceSearchHost {
 
   void GetWantedIdentity(CString& strVendorId, CString& strProductId,
                          CString& strVersion) override {
-    const auto text = [](WORD v) { return CString::FromUtf8(Hex4(v)); };
+    const auto text = [](WORD v) { return CString::FromUtf8(FormatHexWord(v)); };
     strVendorId = text(m_selection.vendorId.value_or(m_candidate->vendorId));
     strProductId = text(m_selection.productId.value_or(m_candidate->productId));
     strVersion = text(m_selection.versionNumber.value_or(m_candidate->versionNumber));
@@ -102,14 +98,15 @@ class CliSearchHost final : public DeviceSearchHost {
   const HidInterfaceInfo* m_refused = nullptr;
 };
 
+// What the user typed, escaped as every message escapes it.
 std::string DescribeSelection(const DeviceSelection& s) {
   std::string text;
   if (s.vendorId) {
-    text = "UID " + Hex4(*s.vendorId) + ", PID " + Hex4(*s.productId);
-    if (s.versionNumber) text += ", PVN " + Hex4(*s.versionNumber);
+    text = "UID " + FormatHexWord(*s.vendorId) + ", PID " + FormatHexWord(*s.productId);
+    if (s.versionNumber) text += ", PVN " + FormatHexWord(*s.versionNumber);
   }
-  if (!s.path.empty()) text += (text.empty() ? "node " : ", node ") + s.path;
-  if (s.serialNumber) text += ", serial \"" + *s.serialNumber + "\"";
+  if (!s.path.empty()) text += (text.empty() ? "node " : ", node ") + EscapeDeviceString(s.path);
+  if (s.serialNumber) text += ", serial \"" + EscapeDeviceString(*s.serialNumber) + "\"";
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/device_list.h"
+#include "codec/hex_word.h"
 #include "platform/hid/descriptor_decoder.h"
 
 namespace {
@@ -34,11 +35,8 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
   return n;
 }
 
-std::string Hex4OrNull(bool known, unsigned value) {
-  if (!known) return "null";
-  char text[8];
-  std::snprintf(text, sizeof text, "\"%04X\"", value);
-  return text;
+std::string Hex4OrNull(bool known, std::uint16_t value) {
+  return known ? "\"" + FormatHexWord(value) + "\"" : "null";
 }
 
 }  // namespace

@@ -32,28 +32,26 @@ class HidIdentity {
   virtual std::optional<std::string> DeviceName() { return std::nullopt; }
 };
 
-// The present interfaces' device paths, in list order.
-std::vector<std::u16string> ListHidrawInterfaces();
-std::vector<std::u16string> ListSimInterfaces();
+// One row per transport: its listing, its identity for a person, its device
+// namespace (opening) and its hotplug source. The rows are in
+// hid_backends.cpp, in list order; a new transport is one folder and one row.
+struct HidBackendRow {
+  const char* name;
+  // The present interfaces' device paths, in list order.
+  std::vector<std::u16string> (*listInterfaces)();
+  // The same interfaces, in the same order, described for a person; the open
+  // check is left to the caller (ListHidInterfaceInfo).
+  std::vector<HidInterfaceInfo> (*describeInterfaces)();
+  // Registers the transport's device paths with CreateFileW.
+  void (*registerNamespace)();
+  // One watch's source of arrivals and removals (hid_hotplug.h), told until
+  // destroyed; nullptr when the transport can give none.
+  std::unique_ptr<HidHotplugWatch> (*watch)(HidChangeCallback callback);
+};
 
-// The same interfaces, in the same order, described for a person; the open
-// check is left to the caller (ListHidInterfaceInfo).
-std::vector<HidInterfaceInfo> DescribeHidrawInterfaces();
-std::vector<HidInterfaceInfo> DescribeSimInterfaces();
+const std::vector<HidBackendRow>& HidBackends();
 
-// Registers the backends' device namespaces with CreateFileW; idempotent.
+// Registers every backend's namespace with CreateFileW; idempotent.
 void RegisterHidNamespaces();
-void RegisterHidrawNamespace();
-void RegisterSimNamespace();
-
-// Hotplug (hid_hotplug.h): every watch hears of a simulated interface's
-// change, on the calling thread.
-void NotifySimInterfaceChange(const HidInterfaceChange& change);
-// One watch's hidraw source, running the callback on a thread of its own
-// until destroyed; nullptr when no monitor can be had.
-std::unique_ptr<HidHotplugWatch> StartHidrawMonitor(HidChangeCallback callback);
-// The device path of hidraw node name ("hidraw3") under the backend's
-// roots; empty while the hidraw backend is disabled.
-std::u16string HidrawPathOfNode(const std::string& name);
 
 }  // namespace corvel::hid

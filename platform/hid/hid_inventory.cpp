@@ -1,5 +1,9 @@
 #include "platform/hid/hid_inventory.h"
 
+#include <linux/input.h>
+
+#include <cstdio>
+
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/cstring.h"
@@ -57,18 +61,50 @@ void CheckProbeOpen(HidInterfaceInfo& info) {
 
 }  // namespace
 
+std::string BusName(unsigned bus) {
+  switch (bus) {
+    case BUS_USB:
+      return "USB";
+    case BUS_BLUETOOTH:
+      return "Bluetooth";
+    case BUS_VIRTUAL:
+      return "virtual";
+    case BUS_I2C:
+      return "I2C";
+    case BUS_SPI:
+      return "SPI";
+    case BUS_HOST:
+      return "host";
+    case BUS_PCI:
+      return "PCI";
+    case BUS_RS232:
+      return "serial";
+    case BUS_INTEL_ISHTP:
+      return "ISH";
+    case BUS_AMD_SFH:
+      return "SFH";
+    default: {
+      char text[16];
+      std::snprintf(text, sizeof text, "bus 0x%02x", bus);
+      return text;
+    }
+  }
+}
+
 std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
   RegisterHidNamespaces();
-  std::vector<HidInterfaceInfo> all = DescribeHidrawInterfaces();
-  for (auto& info : DescribeSimInterfaces()) all.push_back(std::move(info));
+  std::vector<HidInterfaceInfo> all;
+  for (const HidBackendRow& row : HidBackends()) {
+    for (auto& info : row.describeInterfaces()) all.push_back(std::move(info));
+  }
   for (auto& info : all) CheckProbeOpen(info);
   return all;
 }
 
 bool DescribeHidInterface(const std::string& path, HidInterfaceInfo* info) {
   RegisterHidNamespaces();
-  for (auto* describe : {&DescribeHidrawInterfaces, &DescribeSimInterfaces}) {
-    for (auto& each : describe()) {
+  for (const HidBackendRow& row : HidBackends()) {
+    for (auto& each : row.describeInterfaces()) {
       if (each.path != path) continue;
       *info = std::move(each);
       return true;

@@ -53,6 +53,10 @@ struct HidInterfaceInfo {
   DWORD openError = 0;  // the probe's GetLastError() when it failed
 };
 
+// The bus's usual name ("USB", "Bluetooth", "I2C", ...) from the kernel's
+// bus number, "bus 0xNN" for the rare ones.
+std::string BusName(unsigned bus);
+
 // The present HID interfaces in the order SetupDiGetClassDevsW lists them
 // (hidraw first, then simulated). Each is opened once with the probe's
 // arguments and closed again at once; nothing is read or written. Reads

@@ -1,7 +1,6 @@
 #include "platform/hid/setupapi.h"
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,14 +38,6 @@ const bool g_registered = (RegisterHidNamespaces(), true);
 
 }  // namespace
 
-void RegisterHidNamespaces() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    RegisterHidrawNamespace();
-    RegisterSimNamespace();
-  });
-}
-
 }  // namespace corvel::hid
 
 using namespace corvel::hid;
@@ -67,8 +58,9 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND, DW
   RegisterHidNamespaces();
   std::vector<std::u16string> paths;
   if (*ClassGuid == kHidGuid) {
-    paths = ListHidrawInterfaces();
-    for (auto& p : ListSimInterfaces()) paths.push_back(std::move(p));
+    for (const HidBackendRow& row : HidBackends()) {
+      for (auto& p : row.listInterfaces()) paths.push_back(std::move(p));
+    }
   }
   return corvel::win32::InsertHandle(
       std::make_shared<DeviceInfoList>(*ClassGuid, std::move(paths)));

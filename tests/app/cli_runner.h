@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/cli_commands.h"
-#include "app/cli/cli_request.h"
+#include "app/cli/cli_table.h"
 
 namespace corvel::cli_testing {
 
@@ -16,19 +15,22 @@ struct Outcome {
   std::string out, err;
 };
 
-// args[0] is the command; an unknown one leaves rc at -1.
-inline Outcome RunCli(std::vector<std::string> args) {
+// args[0] is the command; an unknown one leaves rc at -1. input is what the
+// command reads on standard input.
+inline Outcome RunCli(std::vector<std::string> args, const std::string& input = "") {
   Outcome o;
   CliRequest request;
-  const auto command = FindCommand(args.at(0));
-  if (!command) return o;
+  const CliCommand* command = FindCommand(args.at(0));
+  if (command == nullptr) return o;
   args.erase(args.begin());
   if (!ParseCliRequest(*command, args, &request, &o.err)) {
-    o.rc = kExitUsageError;
+    o.rc = kExitUsage;
     return o;
   }
+  std::istringstream in(input);
   std::ostringstream out, err;
-  o.rc = RunCliCommand(request, out, err);
+  CliStreams io{in, out, err};
+  o.rc = RunCliCommand(request, io);
   o.out = out.str();
   o.err = err.str();
   return o;

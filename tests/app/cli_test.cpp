@@ -8,9 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/cli/cli_commands.h"
 #include "app/cli/cli_json.h"
-#include "app/cli/cli_request.h"
+#include "app/cli/cli_table.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/kernel_object.h"
@@ -72,17 +71,21 @@ TEST(CliParse, BadArgumentsAreUsageErrorsNamedInOneLine) {
       {With({"descriptor", "--raw"}), ""},
       {{"list", "--json"}, ""},
       {{"send", "--help"}, ""},  // help needs nothing else
-      // The dialog's hex rules, in English.
+      // Hex as pasted (the lenient reader's own table is in tests/codec).
+      {With({"send", "00 11,22:33 0x44"}), ""},
       {With({"send", "001"}),
        "send: odd number of hex digits (3): two digits per byte, '0A' not 'A'"},
       {With({"send", "00 011"}),
-       "send: character 3 ' ' is no hex digit (only 0-9, a-f, A-F, no spaces)"},
-      {With({"set-feature", "0x11"}),
-       "set-feature: character 2 'x' is no hex digit (only 0-9, a-f, A-F, no spaces)"},
+       "send: odd number of hex digits (5): two digits per byte, '0A' not 'A'"},
+      {With({"set-feature", "00;11"}),
+       "set-feature: character 3 ';' is not a hex digit (bytes as 0011, 00 11, 00,11 or 0x00 "
+       "0x11)"},
       {With({"send", ""}),
        "send: nothing to send: give the report as hex digit pairs, report ID first"},
+      {With({"send", " , "}),
+       "send: nothing to send: give the report as hex digit pairs, report ID first"},
       {With({"send", std::string(8194, '0')}),
-       "send: report too long: at most 8192 hex digits (4096 bytes), 8194 given"},
+       "send: report too long: at most 4096 bytes, 4097 given"},
       {With({"send"}), "send: the report is missing (hex digit pairs, report ID first)"},
       {With({"send", "00", "11"}), "send: unexpected argument '11'"},
       // Device selection.
@@ -94,6 +97,11 @@ TEST(CliParse, BadArgumentsAreUsageErrorsNamedInOneLine) {
       {{"send", "00", "--path", "/dev/hidraw0", "--ver", "0200"},
        "send: --ver needs --vid and --pid"},
       {{"read", "--path"}, "read: --path needs a value"},
+      // An option given twice is refused, not the last one taken.
+      {{"send", "00", "--vid", "0483", "--pid", "5750", "--vid", "1234"},
+       "send: --vid given twice"},
+      {{"read", "--path", "/dev/hidraw0", "--path=/dev/hidraw1"}, "read: --path given twice"},
+      {With({"read", "--timeout", "5", "--timeout", "5"}), "read: --timeout given twice"},
       // Values.
       {With({"read", "--count", "0"}), "read: --count '0' is not a count of reports (1 or more)"},
       {With({"read", "--timeout", "-5"}), "read: --timeout '-5' is not a number of milliseconds"},
@@ -111,8 +119,8 @@ TEST(CliParse, BadArgumentsAreUsageErrorsNamedInOneLine) {
       {{"list", "--vid", "0483"}, "list: unknown option '--vid'"},
       {With({"send", "00", "-x"}), "send: unknown option '-x'"},
       // What was typed is echoed escaped: the message stays one line.
-      {With({"send", "00\n011"}),
-       "send: character 3 '\\x0a' is no hex digit (only 0-9, a-f, A-F, no spaces)"},
+      {With({"send", "00\x1b[2J"}),
+       "send: character 3 '\\x1b' is not a hex digit (bytes as 0011, 00 11, 00,11 or 0x00 0x11)"},
       {With({"read", "--format", "a\x1b[2Jb"}),
        "read: --format 'a\\x1b[2Jb' is none of dialog, plain, json"},
   };
@@ -239,6 +247,10 @@ TEST_F(CliTest, SelectionFollowsTheOptionsAndFailuresTellWhy) {
        kExitNoDevice,
        nullptr,
        "corvel: no matching device: no HID interface has node /dev/hidraw99"},
+      // What the user typed is shown escaped: no ESC or BEL reaches the terminal.
+      {"serial with controls", With({"--serial", "a\x1b]0;t\x07"}), kExitNoDevice, nullptr,
+       "corvel: no matching device: no HID interface has UID 0483, PID 5750, serial "
+       "\"a\\x1b]0;t\\x07\" (see 'corvel list')"},
       // A node the user may not open: exit 4 and the fix.
       {"all opens refused",
        {"--vid", "0483", "--pid", "1111"},

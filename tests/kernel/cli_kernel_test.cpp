@@ -6,8 +6,7 @@
 
 #include <sstream>
 
-#include "app/cli/cli_commands.h"
-#include "app/cli/cli_request.h"
+#include "app/cli/cli_table.h"
 #include "tests/app/cli_runner.h"
 #include "tests/kernel/guest_gadgets.h"
 #include "tests/kernel/uhid/uhid_device.h"

@@ -1,4 +1,6 @@
 // The hidraw backend's list of interfaces and its device namespace.
+#include "platform/hid/hidraw/hidraw_backend.h"
+
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
@@ -11,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hid/hid_backend.h"
 #include "platform/hid/hidraw/hidraw_file.h"
 #include "platform/hid/hidraw/hidraw_roots.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
@@ -81,40 +82,38 @@ void SetRoots(Roots roots) {
   g_roots = std::move(roots);
 }
 
-}  // namespace hidraw
-
-std::vector<std::u16string> ListHidrawInterfaces() {
-  const hidraw::Roots roots = hidraw::CurrentRoots();
+std::vector<std::u16string> ListInterfaces() {
+  const Roots roots = CurrentRoots();
   std::vector<std::u16string> paths;
   if (!roots.enabled) return paths;
-  for (const auto& node : hidraw::ListHidrawNodes(roots.sys, roots.dev)) {
+  for (const auto& node : ListHidrawNodes(roots.sys, roots.dev)) {
     paths.push_back(CString::FromUtf8(node.devNode).str());
   }
   return paths;
 }
 
-std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
-  const hidraw::Roots roots = hidraw::CurrentRoots();
+std::vector<HidInterfaceInfo> DescribeInterfaces() {
+  const Roots roots = CurrentRoots();
   std::vector<HidInterfaceInfo> infos;
   if (!roots.enabled) return infos;
-  for (const auto& node : hidraw::ListHidrawNodes(roots.sys, roots.dev)) {
-    const hidraw::HidUevent uevent = hidraw::ReadHidUevent(node.hidDevice);
+  for (const auto& node : ListHidrawNodes(roots.sys, roots.dev)) {
+    const hidraw::HidUevent uevent = ReadHidUevent(node.hidDevice);
     HidInterfaceInfo info;
     info.path = node.devNode;
     info.identityKnown = uevent.valid;
     info.vendorId = uevent.vendorId;
     info.productId = uevent.productId;
-    info.versionNumber = hidraw::VersionNumberOf(node.hidDevice);
-    info.bus = uevent.valid ? hidraw::BusName(uevent.bus) : "";
+    info.versionNumber = VersionNumberOf(node.hidDevice);
+    info.bus = uevent.valid ? BusName(uevent.bus) : "";
     info.productName = uevent.name;
     // USB's own strings apart, where there are some: HID_NAME joins
     // manufacturer and product in one.
-    const hidraw::UsbStrings usb = hidraw::UsbStringsOf(node.hidDevice);
+    const UsbStrings usb = UsbStringsOf(node.hidDevice);
     info.manufacturer = usb.manufacturer;
     info.usbProduct = usb.product;
     info.serialNumber = usb.serial.empty() ? uevent.uniq : usb.serial;
-    info.usageKnown = hidraw::TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
-    const hidraw::DevicePlace place = hidraw::PlaceOf(node.hidDevice);
+    info.usageKnown = TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
+    const DevicePlace place = PlaceOf(node.hidDevice);
     info.location = place.location;
     info.interfaceNumber = place.interfaceNumber;
     infos.push_back(std::move(info));
@@ -122,12 +121,13 @@ std::vector<HidInterfaceInfo> DescribeHidrawInterfaces() {
   return infos;
 }
 
-std::u16string HidrawPathOfNode(const std::string& name) {
-  const hidraw::Roots roots = hidraw::CurrentRoots();
+std::u16string PathOfNode(const std::string& name) {
+  const Roots roots = CurrentRoots();
   if (!roots.enabled) return {};
   return CString::FromUtf8(roots.dev + "/" + name).str();
 }
 
-void RegisterHidrawNamespace() { win32::RegisterFileNamespace({hidraw::Claims, hidraw::Open}); }
+void RegisterNamespace() { win32::RegisterFileNamespace({Claims, Open}); }
 
+}  // namespace hidraw
 }  // namespace corvel::hid

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_hotplug.h"
+#include "platform/hid/hidraw/hidraw_backend.h"
 #include "platform/win32/signal.h"
 
-namespace corvel::hid {
+namespace corvel::hid::hidraw {
 namespace {
 
 // Whether a udev daemon listens on its control socket. The socket file alone
@@ -76,7 +76,7 @@ class HidrawMonitor final : public HidHotplugWatch {
     if (std::strcmp(subsystem, "hidraw") != 0) return;  // the kernel source is not filtered
     const bool arrived = std::strcmp(action, "add") == 0;
     if (!arrived && std::strcmp(action, "remove") != 0) return;
-    std::u16string path = HidrawPathOfNode(name);
+    std::u16string path = PathOfNode(name);
     if (path.empty()) return;
     m_callback(HidInterfaceChange{arrived, std::move(path)});
   }
@@ -90,7 +90,7 @@ class HidrawMonitor final : public HidHotplugWatch {
 
 }  // namespace
 
-std::unique_ptr<HidHotplugWatch> StartHidrawMonitor(HidChangeCallback callback) {
+std::unique_ptr<HidHotplugWatch> StartMonitor(HidChangeCallback callback) {
   udev* context = udev_new();
   if (context == nullptr) return nullptr;
   udev_monitor* monitor =
@@ -105,4 +105,4 @@ std::unique_ptr<HidHotplugWatch> StartHidrawMonitor(HidChangeCallback callback) 
   return std::make_unique<HidrawMonitor>(context, monitor, std::move(callback));
 }
 
-}  // namespace corvel::hid
+}  // namespace corvel::hid::hidraw

@@ -205,34 +205,4 @@ HidUevent ReadHidUevent(const std::string& hidDevice) {
   return ParseHidUevent(ReadSmallFile(fs::path(hidDevice) / "uevent", 64 * 1024));
 }
 
-std::string BusName(unsigned bus) {
-  switch (bus) {
-    case BUS_USB:
-      return "USB";
-    case BUS_BLUETOOTH:
-      return "Bluetooth";
-    case BUS_VIRTUAL:
-      return "virtual";
-    case BUS_I2C:
-      return "I2C";
-    case BUS_SPI:
-      return "SPI";
-    case BUS_HOST:
-      return "host";
-    case BUS_PCI:
-      return "PCI";
-    case BUS_RS232:
-      return "serial";
-    case BUS_INTEL_ISHTP:
-      return "ISH";
-    case BUS_AMD_SFH:
-      return "SFH";
-    default: {
-      char text[16];
-      std::snprintf(text, sizeof text, "bus 0x%02x", bus);
-      return text;
-    }
-  }
-}
-
 }  // namespace corvel::hid::hidraw

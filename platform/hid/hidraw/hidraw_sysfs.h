@@ -93,8 +93,4 @@ DevicePlace PlaceOf(const std::string& hidDevice);
 // file is missing or names no top collection.
 bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage);
 
-// The bus's usual name ("USB", "Bluetooth", "I2C", ...), "bus 0xNN" for the
-// rare ones.
-std::string BusName(unsigned bus);
-
 }  // namespace corvel::hid::hidraw

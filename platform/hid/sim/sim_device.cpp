@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/hid/hid_backend.h"
 #include "platform/hid/report_descriptor.h"
+#include "platform/hid/sim/sim_backend.h"
 #include "platform/hid/sim/sim_file.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/fileapi.h"
@@ -16,8 +16,6 @@
 namespace corvel::hid {
 namespace sim {
 namespace {
-
-constexpr std::u16string_view kPathPrefix = u"\\\\?\\sim#";
 
 struct Registry {
   std::mutex mutex;
@@ -88,12 +86,12 @@ std::shared_ptr<SimDevice> SimDevice::Add(const SimDeviceConfig& config) {
     char name[64];
     std::snprintf(name, sizeof name, "vid_%04x&pid_%04x#%u", config.vendorId, config.productId,
                   r.next++);
-    std::u16string path(kPathPrefix);
+    std::u16string path = config.nodePrefix;
     path += CString::FromUtf8(name).str();
     device.reset(new SimDevice(config, std::move(path)));
     r.devices.push_back(device);
   }
-  NotifySimInterfaceChange({true, device->Path()});
+  NotifyInterfaceChange({true, device->Path()});
   return device;
 }
 
@@ -102,16 +100,20 @@ std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<Sim
   if (device->m_config.openDelayMs != 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(device->m_config.openDelayMs));
   auto file = std::make_shared<SimFile>(device, access);
-  std::lock_guard lock(device->m_mutex);
-  if (!device->m_present) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
+  {
+    std::lock_guard lock(device->m_mutex);
+    if (!device->m_present) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return nullptr;
+    }
+    if (Refused(device->m_config, access)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    device->m_files.push_back(file.get());
   }
-  if (Refused(device->m_config, access)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  device->m_files.push_back(file.get());
+  if ((access & (GENERIC_READ | GENERIC_WRITE)) == GENERIC_READ && device->m_config.onReadOpen)
+    device->m_config.onReadOpen();
   return file;
 }
 
@@ -266,7 +268,7 @@ void SimDevice::Remove() {
     for (SimFile* f : m_files) f->EndAllLocked(ERROR_DEVICE_NOT_CONNECTED);
   }
   StopEmitting();
-  if (wasPresent) NotifySimInterfaceChange({false, m_path});
+  if (wasPresent) NotifyInterfaceChange({false, m_path});
 }
 
 std::size_t SimDevice::OpenHandles() const {
@@ -291,44 +293,51 @@ bool DecodeEmittedReport(const BYTE* report, DWORD count, EmittedReport* out) {
   return true;
 }
 
-}  // namespace sim
-
-std::vector<std::u16string> ListSimInterfaces() {
-  sim::Registry& r = sim::Devices();
+std::vector<std::u16string> ListInterfacesIn(std::u16string_view prefix) {
+  Registry& r = Devices();
   std::lock_guard lock(r.mutex);
   std::vector<std::u16string> paths;
-  for (const auto& d : r.devices) paths.push_back(d->Path());
+  for (const auto& d : r.devices) {
+    if (d->Path().starts_with(prefix)) paths.push_back(d->Path());
+  }
   return paths;
 }
 
-std::vector<HidInterfaceInfo> DescribeSimInterfaces() {
-  sim::Registry& r = sim::Devices();
+std::vector<HidInterfaceInfo> DescribeInterfacesIn(std::u16string_view prefix) {
+  Registry& r = Devices();
   std::lock_guard lock(r.mutex);
   std::vector<HidInterfaceInfo> infos;
   for (const auto& d : r.devices) {
+    if (!d->Path().starts_with(prefix)) continue;
+    const SimDeviceConfig& c = d->Config();
     HidInterfaceInfo info;
     info.path = CString(d->Path()).ToUtf8();
     info.identityKnown = true;
-    info.vendorId = d->Config().vendorId;
-    info.productId = d->Config().productId;
-    info.versionNumber = d->Config().versionNumber;
-    info.bus = "simulated";
-    info.productName = d->Config().productName;
-    info.manufacturer = d->Config().manufacturer;
-    info.serialNumber = d->Config().serialNumber;
+    info.vendorId = c.vendorId;
+    info.productId = c.productId;
+    info.versionNumber = c.versionNumber;
+    info.bus = c.bus;
+    info.productName = c.productName;
+    info.manufacturer = c.manufacturer;
+    info.serialNumber = c.serialNumber;
     info.usageKnown = true;
-    info.usagePage = d->Config().usagePage;
-    info.usage = d->Config().usage;
-    info.location = d->Config().location;
-    info.interfaceNumber = d->Config().interfaceNumber;
+    info.usagePage = c.usagePage;
+    info.usage = c.usage;
+    info.location = c.location;
+    info.interfaceNumber = c.interfaceNumber;
     infos.push_back(std::move(info));
   }
   return infos;
 }
 
-void RegisterSimNamespace() {
+void RegisterNamespaceOf(std::u16string_view prefix) {
   win32::RegisterFileNamespace(
-      {[](std::u16string_view path) { return path.starts_with(sim::kPathPrefix); }, sim::Open});
+      {[prefix](std::u16string_view path) { return path.starts_with(prefix); }, Open});
 }
 
+std::vector<std::u16string> ListInterfaces() { return ListInterfacesIn(kSimPathPrefix); }
+std::vector<HidInterfaceInfo> DescribeInterfaces() { return DescribeInterfacesIn(kSimPathPrefix); }
+void RegisterNamespace() { RegisterNamespaceOf(kSimPathPrefix); }
+
+}  // namespace sim
 }  // namespace corvel::hid

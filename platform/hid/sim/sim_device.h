@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +85,16 @@ struct SimDeviceConfig {
   WORD usage = 0x0001;
   // Unread reports kept per open read handle; the kernel's limit by default.
   std::size_t inputQueueLimit = kInputQueueLimit;
+
+  // The namespace of its path, and so the backend row that lists it
+  // (sim_backend.h): the simulated devices' own by default.
+  std::u16string nodePrefix = u"\\\\?\\sim#";
+  std::string bus = "simulated";  // for device lists only
+  // false: get-input requests are stalled, as by a device that answers none.
+  bool answersGetInput = true;
+  // Runs on the opening thread, outside the device's lock, each time a
+  // handle for reading alone opens (the device search's read handle).
+  std::function<void()> onReadOpen{};
 };
 
 // What the emitter puts in each report: a sequence number from 0 and the

@@ -138,7 +138,8 @@ bool SimFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length) {
   const BYTE id = c.numbered ? c.reportId : 0;
   std::vector<BYTE>& feature = m_device->m_feature;
   // A report the device does not have is stalled, as a device does.
-  const bool known = buffer[0] == id && (request == ReportRequest::kGetInput || !feature.empty());
+  const bool known = buffer[0] == id &&
+                     (request == ReportRequest::kGetInput ? c.answersGetInput : !feature.empty());
   if (!known) {
     SetLastError(ERROR_BROKEN_PIPE);
     return false;

@@ -1,0 +1,129 @@
+#include "app/cli/cli_options.h"
+
+#include "app/cli/cli_values.h"
+#include "platform/hid/hidsdi.h"
+
+namespace {
+
+bool ReadIdentifier(const std::string& name, const std::string& value, CliRequest& r,
+                    std::string* error) {
+  std::uint16_t id = 0;
+  if (!ParseIdentifier(value, &id)) {
+    *error = name + " '" + value + "' is not four hex digits (as 0483)";
+    return false;
+  }
+  (name == "--vid"   ? r.device.vendorId
+   : name == "--pid" ? r.device.productId
+                     : r.device.versionNumber) = id;
+  return true;
+}
+
+bool ReadPath(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  if (value.empty()) {
+    *error = "--path needs a device node, as /dev/hidraw0";
+    return false;
+  }
+  r.device.path = value;
+  return true;
+}
+
+bool ReadSerial(const std::string&, const std::string& value, CliRequest& r, std::string*) {
+  r.device.serialNumber = value;
+  return true;
+}
+
+bool ReadCount(const std::string& name, const std::string& value, CliRequest& r,
+               std::string* error) {
+  unsigned long n = 0;
+  if (!ParseNumber(value, 1000000, &n) || n == 0) {
+    *error = name + " '" + value + "' is not a count of reports (1 or more)";
+    return false;
+  }
+  r.count = static_cast<unsigned>(n);
+  return true;
+}
+
+bool ReadMilliseconds(const std::string& name, const std::string& value, CliRequest& r,
+                      std::string* error) {
+  unsigned long n = 0;
+  if (!ParseNumber(value, 86400000, &n)) {
+    *error = name + " '" + value + "' is not a number of milliseconds";
+    return false;
+  }
+  (name == "--interval" ? r.intervalMs : r.timeoutMs) = static_cast<unsigned>(n);
+  return true;
+}
+
+bool ReadFormat(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  if (value == "dialog") {
+    r.format = ReportFormat::kDialog;
+  } else if (value == "plain") {
+    r.format = ReportFormat::kPlain;
+  } else if (value == "json") {
+    r.format = ReportFormat::kJson;
+  } else {
+    *error = "--format '" + value + "' is none of dialog, plain, json";
+    return false;
+  }
+  return true;
+}
+
+bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  unsigned long n = 0;
+  if (!ParseNumber(value, kMaxHidReportBytes, &n) || n == 0) {
+    *error = "--length '" + value + "' is not a report length (1 to " +
+             std::to_string(kMaxHidReportBytes) + " bytes, the ID byte counted)";
+    return false;
+  }
+  r.length = static_cast<DWORD>(n);
+  return true;
+}
+
+bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
+  (name == "--json" ? r.json : r.raw) = true;
+  return true;
+}
+
+}  // namespace
+
+const CliOption kOptVid{"--vid", "HHHH", ReadIdentifier};
+const CliOption kOptPid{"--pid", "HHHH", ReadIdentifier};
+const CliOption kOptVer{"--ver", "HHHH", ReadIdentifier};
+const CliOption kOptPath{"--path", "NODE", ReadPath};
+const CliOption kOptSerial{"--serial", "S", ReadSerial};
+const CliOption* const kSelectionOptions[5] = {&kOptVid, &kOptPid, &kOptVer, &kOptPath,
+                                               &kOptSerial};
+
+const CliOption kOptRead{"--read", "N", ReadCount};
+const CliOption kOptCount{"--count", "N", ReadCount};
+const CliOption kOptTimeout{"--timeout", "MS", ReadMilliseconds};
+const CliOption kOptInterval{"--interval", "MS", ReadMilliseconds};
+const CliOption kOptFormat{"--format", "F", ReadFormat};
+const CliOption kOptLength{"--length", "N", ReadLength};
+const CliOption kOptJson{"--json", nullptr, ReadFlag};
+const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
+
+bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
+                        std::string* error) {
+  return ParseReport(value, &r.report, error);
+}
+
+bool ReadReportsArgument(const std::string& name, const std::string& value, CliRequest& r,
+                         std::string* error) {
+  if (value == "-") {
+    r.reportsFromInput = true;
+    return true;
+  }
+  return ReadReportArgument(name, value, r, error);
+}
+
+bool ReadReportIdArgument(const std::string&, const std::string& value, CliRequest& r,
+                          std::string* error) {
+  unsigned long n = 0;
+  if (!ParseNumber(value, 255, &n)) {
+    *error = "report ID '" + value + "' is not 0-255 (decimal, or hex as 0x02)";
+    return false;
+  }
+  r.reportId = static_cast<BYTE>(n);
+  return true;
+}

@@ -1,0 +1,126 @@
+// The command table: one row per command (see cli_table.h for adding one).
+#include "app/cli/cli_table.h"
+
+#include "app/cli/cli_options.h"
+#include "app/cli/cli_runs.h"
+
+namespace {
+
+bool RawOrJson(const CliRequest& r, std::string* error) {
+  if (!(r.raw && r.json)) return true;
+  *error = "--raw and --json exclude each other";
+  return false;
+}
+
+constexpr const char* kReportMissing = "the report is missing (hex digit pairs, report ID first)";
+constexpr const char* kIdMissing = "the report ID is missing (as 0, 2 or 0x02)";
+
+const std::vector<CliCommand> kCommands = {
+    {
+        .name = "list",
+        .usage = "[--json] [--simulate]",
+        .brief = "[--json]",
+        .summary = "the present HID interfaces",
+        .help = "Prints the present HID interfaces: node, UID, PID, PVN, bus, whether this\n"
+                "user may open it, product name (the same as corvel --list).\n"
+                "  --json   one JSON array, an object per interface: path, vendor_id,\n"
+                "           product_id, version (four hex digits, or null when unknown),\n"
+                "           bus, open, product, serial\n",
+        .options = {&kOptJson},
+        .device = CliDevice::kNone,
+        .run = RunList,
+    },
+    {
+        .name = "send",
+        .usage = "HEX|- DEVICE [--read N] [--timeout MS] [--format F] [--interval MS]",
+        .brief = "HEX|- [--read N]",
+        .summary = "one output report, then N input reports",
+        .help = "Sends one output report: hex, report ID first (00 for a device without\n"
+                "report IDs), at most 4096 bytes. Bytes may stand apart: 00 11 22, 00,11,22,\n"
+                "00:11:22 and 0x00 0x11 are 001122 and 0011.\n"
+                "  -              instead of HEX: one report per line of standard input,\n"
+                "                 until its end (empty lines and # comments skipped)\n"
+                "  --read N       after each report, waits for N input reports and prints\n"
+                "                 them\n"
+                "  --timeout MS   how long the device may take for each report's write\n"
+                "                 and reads (default 1000)\n"
+                "  --interval MS  with -: the pause between reports (default none)\n"
+                "  --format F     how --read prints reports: dialog, plain or json (see\n"
+                "                 corvel read --help)\n",
+        .options = {&kOptRead, &kOptTimeout, &kOptFormat, &kOptInterval},
+        .arguments = {{"HEX", ReadReportsArgument, kReportMissing}},
+        .run = RunSend,
+    },
+    {
+        .name = "read",
+        .usage = "DEVICE [--count N] [--timeout MS] [--format F]",
+        .brief = "[--count N]",
+        .summary = "input reports as they come",
+        .help = "Prints input reports as they come, one a line, until N have come (default:\n"
+                "until the device goes away) or MS milliseconds have passed.\n"
+                "  --format dialog  \"[n] ----->\" and the bytes in hex, as the dialog shows\n"
+                "                   them (the default); a device without report IDs reads\n"
+                "                   with a leading 00\n"
+                "  --format plain   the bytes in hex only\n"
+                "  --format json    one JSON object a line: number, time (UTC, when the\n"
+                "                   report was read), report_id, length, bytes (hex)\n"
+                "With --count, fewer than N reports before --timeout is a timeout (exit 5);\n"
+                "without it, --timeout simply ends the reading (exit 0).\n",
+        .options = {&kOptCount, &kOptTimeout, &kOptFormat},
+        .run = RunRead,
+    },
+    {
+        .name = "get-feature",
+        .usage = "ID DEVICE [--length N]",
+        .brief = "ID [--length N]",
+        .summary = "a feature report",
+        .help = "Asks the device for feature report ID (0-255, or hex as 0x02; 0 for a\n"
+                "device without report IDs) and prints it in hex, report ID first.\n"
+                "  --length N   bytes to ask for, the ID byte counted (default: the\n"
+                "               report's size in the report descriptor, plus 1)\n"
+                "The kernel waits at most 5 s for the answer.\n",
+        .options = {&kOptLength},
+        .arguments = {{"ID", ReadReportIdArgument, kIdMissing}},
+        .run = RunGetFeature,
+    },
+    {
+        .name = "set-feature",
+        .usage = "HEX DEVICE",
+        .brief = "HEX",
+        .summary = "send a feature report",
+        .help = "Sends one feature report: hex, report ID first, as for send.\n",
+        .arguments = {{"HEX", ReadReportArgument, kReportMissing}},
+        .run = RunSetFeature,
+    },
+    {
+        .name = "get-input",
+        .usage = "ID DEVICE [--length N]",
+        .brief = "ID [--length N]",
+        .summary = "an input report, by request",
+        .help = "Asks the device for input report ID over the control channel (the kernel's\n"
+                "get-report) and prints it in hex, report ID first; --length as for\n"
+                "get-feature.\n",
+        .options = {&kOptLength},
+        .arguments = {{"ID", ReadReportIdArgument, kIdMissing}},
+        .run = RunGetInput,
+    },
+    {
+        .name = "descriptor",
+        .usage = "DEVICE [--raw | --json]",
+        .brief = "[--raw | --json]",
+        .summary = "the report descriptor, decoded",
+        .help = "Prints the device's report descriptor in hex, then decoded: each item with\n"
+                "its bytes, indented by collection, usage pages and usages by name; then\n"
+                "every report ID with its input, output and feature size in bytes.\n"
+                "  --raw    the bytes in hex only, one line\n"
+                "  --json   one JSON object: raw, items (offset, bytes, depth, text),\n"
+                "           reports (id, input, output, feature), problems\n",
+        .options = {&kOptRaw, &kOptJson},
+        .check = RawOrJson,
+        .run = RunDescriptor,
+    },
+};
+
+}  // namespace
+
+std::span<const CliCommand> Commands() { return kCommands; }

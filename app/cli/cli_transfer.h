@@ -1,0 +1,32 @@
+// One report at a time to or from the device, each bounded by a deadline, and
+// the one way the commands print an input report.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "app/cli/cli_request.h"
+#include "platform/win32/windows_types.h"
+
+using CliClock = std::chrono::steady_clock;
+using CliDeadline = std::optional<CliClock::time_point>;  // nullopt: none
+
+CliDeadline DeadlineAfter(std::optional<unsigned> ms);
+
+// Writes one output report. true once the device took it; false with *error:
+// ERROR_SEM_TIMEOUT when the deadline passed (the write cancelled, not sent
+// later), or the write's own error.
+bool WriteReportBy(HANDLE h, const std::vector<BYTE>& report, const CliDeadline& deadline,
+                   DWORD* error);
+
+// Reads one input report into buffer (room for the kernel's largest report
+// and the leading 0 of an unnumbered one). Errors as for WriteReportBy.
+bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadline, DWORD* bytes,
+                  DWORD* error);
+std::vector<BYTE> InputReportBuffer();
+
+// One line: report number n in the format asked for; flushed.
+void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
+                 DWORD count);
