@@ -66,7 +66,8 @@ double UiCostPerSecond(bool plot, double seconds, long* frames) {
     const double before = bench::ThreadCpuSeconds(ui);
     const auto start = steady_clock::now();
     RunEventLoopFor(seconds);
-    cost = (bench::ThreadCpuSeconds(ui) - before) / duration<double>(steady_clock::now() - start).count();
+    cost = (bench::ThreadCpuSeconds(ui) - before) /
+           duration<double>(steady_clock::now() - start).count();
     device->StopEmitting();
     *frames = dlg.m_plotWindow.FramesDrawn();
     dlg.m_plotWindow.Close();
@@ -90,8 +91,9 @@ int main(int argc, char** argv) {
   corvel::hid::hidraw::testing::DisableHidraw();
   uitest::MessageBoxRecorder boxes;
   // Four fields over the emitted payload (its sequence and time stamp).
-  SaveUserFieldText(0x0483, 0x5750,
-                    u"seq = u32le @0\r\nlow = u16le @0\r\nbyte = u8 @1\r\nt = u32le @4 * 0.001 ms\r\n");
+  SaveUserFieldText(
+      0x0483, 0x5750,
+      u"seq = u32le @0\r\nlow = u16le @0\r\nbyte = u8 @1\r\nt = u32le @4 * 0.001 ms\r\n");
 
   std::printf("plot, simulated device at %.0f reports/s, %.1f s per run\n", kRate, seconds);
   long frames = 0;
@@ -104,27 +106,29 @@ int main(int argc, char** argv) {
               open <= 1.5 * closed ? "met" : "missed");
 
   // Ten minutes of one field at the same rate, fed straight in.
-  const long rssBefore = bench::CurrentRssKb();
   std::vector<PlotSeries> series(kFields);
+  const std::size_t heldBefore = series[0].MemoryBytes();
   const double tenMinutes = brief ? 10 : PlotSeries::kWidestSeconds;
   const auto samples = static_cast<long long>(tenMinutes * kRate);
   for (long long i = 0; i < samples; ++i) {
     const double t = i / kRate;
     for (PlotSeries& s : series) s.Add(t, std::sin(t));
   }
-  const long rssAfter = bench::CurrentRssKb();
   std::vector<PlotSeries::Column> columns;
   const auto start = steady_clock::now();
   constexpr int kFrames = 30;
   for (int f = 0; f < kFrames; ++f) {
     for (PlotSeries& s : series) s.Columns(s.LastTime() - tenMinutes, s.LastTime(), 1000, &columns);
   }
-  const double frameMs = duration<double, std::milli>(steady_clock::now() - start).count() / kFrames;
+  const double frameMs =
+      duration<double, std::milli>(steady_clock::now() - start).count() / kFrames;
   const double perField = series[0].MemoryBytes() / 1048576.0;
-  std::printf("%.0f s at %.0f/s (%lld samples) in each of %d series: %.2f MiB each "
-              "(bound %.2f MiB: %s), resident memory grew %.1f MiB\n",
-              tenMinutes, kRate, samples, kFields, perField, kBoundMiB,
-              perField <= kBoundMiB ? "within" : "beyond", (rssAfter - rssBefore) / 1024.0);
+  std::printf(
+      "%.0f s at %.0f/s (%lld samples) into each of %d series: %.2f MiB each, as before the "
+      "first (%s); bound %.2f MiB: %s\n",
+      tenMinutes, kRate, samples, kFields, perField,
+      series[0].MemoryBytes() == heldBefore ? "unchanged" : "grown", kBoundMiB,
+      perField <= kBoundMiB && series[0].MemoryBytes() == heldBefore ? "within" : "beyond");
   std::printf("one frame of %d fields over the whole window, 1000 columns: %.2f ms\n", kFields,
               frameMs);
   if (g_DeviceConnection.ovWrite.hEvent) CloseHandle(g_DeviceConnection.ovWrite.hEvent);

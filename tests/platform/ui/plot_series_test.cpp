@@ -63,14 +63,17 @@ TEST(PlotSeries, DecimationKeepsTheExtremesOfEveryColumn) {
     EXPECT_FLOAT_EQ(shownHi, hi);
     if (width < PlotSeries::kBucketSeconds) {
       // From the raw samples: each column exactly.
+      std::vector<double> clo(row.count, 1e9), chi(row.count, -1e9);
+      for (const auto& [t, v] : all) {
+        if (t < row.t0 || t >= row.t1) continue;
+        const int c = std::min(row.count - 1, static_cast<int>(std::floor((t - row.t0) / width)));
+        clo[c] = std::min(clo[c], v);
+        chi[c] = std::max(chi[c], v);
+      }
       for (int c = 0; c < row.count; ++c) {
-        double clo = 1e9, chi = -1e9;
-        for (const auto& [t, v] : all) {
-          if (t >= row.t0 + c * width && t < row.t0 + (c + 1) * width) clo = std::min(clo, v), chi = std::max(chi, v);
-        }
-        if (chi < clo) continue;
-        EXPECT_EQ(cols[c].min, clo) << c;
-        EXPECT_EQ(cols[c].max, chi) << c;
+        if (chi[c] < clo[c]) continue;
+        EXPECT_EQ(cols[c].min, clo[c]) << c;
+        EXPECT_EQ(cols[c].max, chi[c]) << c;
       }
     }
   }
@@ -85,10 +88,13 @@ TEST(PlotSeries, ASpikeOlderThanTheRawStretchStaysInTheBucketsAndMemoryStaysPut)
   EXPECT_EQ(s.MemoryBytes(), bytes);
   std::vector<PlotSeries::Column> cols;
   s.Columns(0, 100, 100, &cols);
-  EXPECT_EQ(cols[5].max, 77);
-  EXPECT_EQ(cols[6].max, 1);
+  // A bucket of 36.6 ms from 4.98 s holds it: counted where the bucket starts.
+  for (int c = 0; c < 100; ++c) EXPECT_EQ(cols[c].max, c == 4 ? 77 : 1) << c;
   s.Columns(4.9, 5.1, 1000, &cols);  // finer than a bucket, from the buckets all the same
-  EXPECT_EQ(std::max_element(cols.begin(), cols.end(), [](auto& a, auto& b) { return a.max < b.max; })->max, 77);
+  EXPECT_EQ(
+      std::max_element(cols.begin(), cols.end(), [](auto& a, auto& b) { return a.max < b.max; })
+          ->max,
+      77);
 }
 
 TEST(PlotSeries, AGapBreaksTheTraceInItsColumn) {
@@ -96,8 +102,8 @@ TEST(PlotSeries, AGapBreaksTheTraceInItsColumn) {
   s.Add(0.1, 1);
   s.Add(0.2, 2);
   s.AddGap(0.25);
-  s.Add(0.7, 3);
-  s.Add(0.5, 4);  // out of order: taken as the last time
+  s.Add(0.75, 3);
+  s.Add(0.55, 4);  // out of order: taken as the last time
   std::vector<PlotSeries::Column> cols;
   s.Columns(0, 1, 10, &cols);
   for (int c = 0; c < 10; ++c) EXPECT_EQ(cols[c].gap, c == 2) << c;
