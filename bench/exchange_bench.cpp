@@ -7,7 +7,8 @@
 // by the stream's duration, the receive area's paints per tick, the resident
 // memory at the end of each row and its peak, and the CPU of an open, silent
 // device. Timer 1 and long reports are set beside a display yardstick
-// (bench/display_yardstick.h).
+// (bench/display_yardstick.h); the field view beside the same stream with
+// the view off.
 //
 //   exchange_bench [seconds per rate, default 10]
 //   exchange_bench --brief      every part for a moment (make test)
@@ -167,12 +168,14 @@ double ShownPercent(const Row& r) {
   return std::floor(100000.0 * r.stats.shown / r.count) / 1000;  // never rounded up to 100
 }
 
-std::shared_ptr<SimDevice> AddDevice(DWORD reportLength, std::size_t deviceQueue) {
+std::shared_ptr<SimDevice> AddDevice(DWORD reportLength, std::size_t deviceQueue,
+                                     std::vector<BYTE> descriptor = {}) {
   corvel::hid::sim::RemoveAllSimDevices();
   corvel::hid::sim::SimDeviceConfig config;  // 0483/5750/0200
   config.numbered = true;                    // the report as long as it says, ID included
   config.inputReportLength = reportLength;
   config.inputQueueLimit = deviceQueue;
+  config.reportDescriptor = std::move(descriptor);
   return SimDevice::Add(config);
 }
 
@@ -304,6 +307,51 @@ void LongReports(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, lo
   std::printf("KB/line: the growth of RSS over the row divided by the lines it left in the area\n");
 }
 
+// A gamepad's input report 1 of 16 bytes: 16 buttons, six signed 16-bit
+// axes, one byte of padding; 23 fields a line in the field view.
+const std::vector<BYTE> kGamepadDescriptor = {
+    0x05, 0x01, 0x09, 0x05, 0xa1, 0x01, 0x85, 0x01, 0x05, 0x09, 0x19, 0x01, 0x29, 0x10, 0x15,
+    0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x10, 0x81, 0x02, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31,
+    0x09, 0x32, 0x09, 0x33, 0x09, 0x34, 0x09, 0x35, 0x16, 0x00, 0x80, 0x26, 0xff, 0x7f, 0x75,
+    0x10, 0x95, 0x06, 0x81, 0x02, 0x75, 0x08, 0x95, 0x01, 0x81, 0x01, 0xc0};
+
+// The field view (按字段显示) against the same stream with the view off,
+// interleaved turns.
+void FieldView(Displays& displays, CLatencyDlg& dlg, RunStats& stats, UiHeartbeat& heartbeat,
+               long uiThread, int turns, double seconds) {
+  const double rate = 8000;
+  std::printf(
+      "\nfield view: %.0f reports/s of a gamepad's 16-byte report (23 fields a line), device\n"
+      "keeps 8192 unread reports, %d interleaved turns of %.1f s; worst turn of each\n"
+      "goal with the view on: shown 100%%, p99 <= 30 ms, UI thread under 50%% of a core\n",
+      rate, turns, seconds);
+  std::printf("%5s %8s %8s %8s %6s\n", "view", "shown%", "p50 us", "p99 us", "UI%");
+  auto device = AddDevice(16, 8192, kGamepadDescriptor);
+  struct Worst {
+    double shown = 100, p50 = 0, p99 = 0, ui = 0;
+  } worst[2];
+  for (int turn = 0; turn < turns; ++turn) {
+    for (const BOOL on : {FALSE, TRUE}) {
+      dlg.m_bShowFields = on;
+      displays.WithDialog([&](Display& d) {
+        const Row r = RunStream(*device, d, stats, heartbeat, uiThread, rate, seconds, true);
+        Worst& w = worst[on];
+        w.shown = std::min(w.shown, ShownPercent(r));
+        w.p50 = std::max(w.p50, Percentile(r.stats.latencyUs, 0.5));
+        w.p99 = std::max(w.p99, Percentile(r.stats.latencyUs, 0.99));
+        w.ui = std::max(w.ui, 100 * r.ui);
+      });
+    }
+  }
+  dlg.m_bShowFields = FALSE;
+  for (const BOOL on : {FALSE, TRUE}) {
+    const Worst& w = worst[on];
+    std::printf("%5s %7.3f%% %8.0f %8.0f %5.1f%%\n", on ? "on" : "off", w.shown, w.p50, w.p99,
+                w.ui);
+  }
+  std::printf("all shown with the view on: %s\n", worst[1].shown >= 100 ? "yes" : "no");
+}
+
 // The rates through hidraw's queue depth and a deep one, as before; the deep
 // one's last row runs into the full area.
 void Rates(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, long uiThread,
@@ -379,6 +427,7 @@ int main(int argc, char** argv) {
     std::optional<UiHeartbeat> heartbeat(std::in_place);  // gone for the idle figure
     CompareTicks(displays, stats, *heartbeat, uiThread, brief ? 1 : 3, brief ? 0.3 : 3);
     LongReports(displays, stats, *heartbeat, uiThread, brief ? 0.3 : 3);
+    FieldView(displays, dlg, stats, *heartbeat, uiThread, brief ? 1 : 3, brief ? 0.3 : 3);
     Rates(displays, stats, *heartbeat, uiThread, seconds);
 
     heartbeat.reset();

@@ -113,8 +113,7 @@ const DialogTemplate kDialogs[] = {
 const corvel::ui::StringResource kStrings[] = {
     {IDS_ABOUTBOX, u"关于 Corvel(&A)..."},   {IDS_PICK_DEVICE, u"选择设备(&D)...\tF4"},
     {IDS_PERIODIC_SEND, u"定时发送(&M)..."}, {IDS_PERIODIC_STOP, u"停止定时发送(&M)"},
-    {IDS_STATUS_BAND, u"显示状态栏(&B)"},    {IDS_FIELD_DEFINITIONS, u"字段定义(&L)..."},
-    {IDS_PLOT_WINDOW, u"数据曲线(&G)..."},
+    {IDS_STATUS_BAND, u"显示状态栏(&B)"},
 };
 
 // Rendered from icons/corvel.svg at build time (res/CMakeLists.txt).

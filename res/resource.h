@@ -6,8 +6,6 @@ inline constexpr unsigned IDD_ABOUTBOX = 100;
 inline constexpr unsigned IDS_ABOUTBOX = 101;
 inline constexpr unsigned IDD_CORVEL_DIALOG = 102;
 inline constexpr unsigned IDS_PICK_DEVICE = 103;
-inline constexpr unsigned IDS_FIELD_DEFINITIONS = 104;
-inline constexpr unsigned IDS_PLOT_WINDOW = 105;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_DEVICE_PICKER = 130;
 inline constexpr unsigned IDD_FIELD_DEFINITIONS = 134;
@@ -15,6 +13,8 @@ inline constexpr unsigned IDD_PERIODIC_SEND = 140;
 inline constexpr unsigned IDS_PERIODIC_SEND = 141;
 inline constexpr unsigned IDS_PERIODIC_STOP = 142;
 inline constexpr unsigned IDS_STATUS_BAND = 143;
+inline constexpr unsigned IDD_REPORT_DESCRIPTOR = 131;
+inline constexpr unsigned IDD_FEATURE_REPORT = 132;
 
 inline constexpr int IDC_OPEN_DEVICE = 1000;
 inline constexpr int IDC_VERSION = 1001;
@@ -34,17 +34,29 @@ inline constexpr int IDC_DEVICE_LIST = 1020;
 inline constexpr int IDC_DEVICE_HINT = 1021;
 
 // The field definitions (template 134).
-inline constexpr int IDC_FIELD_TITLE = 1050;
-inline constexpr int IDC_FIELD_TEXT = 1051;
-inline constexpr int IDC_FIELD_PROBLEM = 1052;
-inline constexpr int IDC_FIELD_IMPORT = 1053;
-inline constexpr int IDC_FIELD_EXPORT = 1054;
+inline constexpr int IDC_FIELD_TITLE = 1070;
+inline constexpr int IDC_FIELD_TEXT = 1071;
+inline constexpr int IDC_FIELD_PROBLEM = 1072;
+inline constexpr int IDC_FIELD_IMPORT = 1073;
+inline constexpr int IDC_FIELD_EXPORT = 1074;
 // The periodic-send dialog (template 140).
 inline constexpr int IDC_PERIODIC_INTERVAL = 1030;
 inline constexpr int IDC_PERIODIC_COUNT = 1031;
 inline constexpr int IDC_PERIODIC_WHAT = 1032;
 // The status band inside the empty group box under the identifier row.
 inline constexpr int IDC_STATUS_BAND = 1040;
+
+// The report descriptor window (template 131).
+inline constexpr int IDC_DESCRIPTOR_TEXT = 1050;
+inline constexpr int IDC_DESCRIPTOR_COPY = 1051;
+
+// The feature report dialog (template 132).
+inline constexpr int IDC_REPORT_ID = 1060;
+inline constexpr int IDC_GET_FEATURE = 1061;
+inline constexpr int IDC_GET_INPUT = 1062;
+inline constexpr int IDC_FEATURE_DATA = 1063;
+inline constexpr int IDC_SET_FEATURE = 1064;
+inline constexpr int IDC_REQUEST_LOG = 1065;
 
 // The receive area's context menu.
 inline constexpr int ID_RECEIVE_COPY = 32771;
@@ -53,6 +65,7 @@ inline constexpr int ID_RECEIVE_SAVE = 32773;
 inline constexpr int ID_RECEIVE_TIMESTAMPS = 32774;
 inline constexpr int ID_RECEIVE_CLEAR = 32775;
 inline constexpr int ID_RECEIVE_SHOW_SENT = 32776;
+inline constexpr int ID_RECEIVE_FIELDS = 32777;
 
 // The send field's context menu; the last ten sent texts are
 // ID_SEND_HISTORY_FIRST and the nine IDs after it.
@@ -74,3 +87,6 @@ inline constexpr unsigned IDM_PLOT_WINDOW = 0x0060;
 // The bench loop's entries: periodic send and the status band.
 inline constexpr unsigned IDM_PERIODIC_SEND = 0x0190;
 inline constexpr unsigned IDM_STATUS_BAND = 0x01A0;
+// The report windows' entries, one group before About's separator.
+inline constexpr unsigned IDM_REPORT_DESCRIPTOR = 0x0030;
+inline constexpr unsigned IDM_FEATURE_REPORT = 0x0040;

@@ -103,6 +103,7 @@ void CCorvelDlg::StartConnection() {
   c.bDeviceOpen = 1;
   // The plot follows the device opened.
   if (m_plotWindow.IsOpen()) OfferPlotFields();
+  m_reportView.Load(c.hRead);
   // Told apart from a twin if it goes and something like it comes back.
   m_openInterface = corvel::hid::HidInterfaceInfo{};
   corvel::hid::DescribeHidInterface(c.strDevicePath.ToUtf8(), &m_openInterface);

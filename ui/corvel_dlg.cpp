@@ -6,6 +6,7 @@
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/synch.h"
 #include "ui/about_dlg.h"
+#include "ui/system_menu_group.h"
 
 CCorvelDlg::CCorvelDlg(CWnd* pParent)
     : CDialog(CCorvelDlg::IDD, pParent),
@@ -53,6 +54,7 @@ BEGIN_MESSAGE_MAP(CCorvelDlg, CDialog)
   ON_COMMAND(ID_RECEIVE_SELECT_ALL, &CCorvelDlg::OnReceiveSelectAll)
   ON_COMMAND(ID_RECEIVE_SAVE, &CCorvelDlg::OnReceiveSave)
   ON_COMMAND(ID_RECEIVE_TIMESTAMPS, &CCorvelDlg::OnReceiveTimestamps)
+  ON_COMMAND(ID_RECEIVE_FIELDS, &CCorvelDlg::OnReceiveFields)
   ON_COMMAND(ID_RECEIVE_CLEAR, &CCorvelDlg::OnClearReceive)
   ON_COMMAND(ID_SEND_PERIODIC, &CCorvelDlg::OnPeriodicSend)
   ON_MESSAGE(WM_PERIODIC_TICK, &CCorvelDlg::OnPeriodicTick)
@@ -73,18 +75,16 @@ BOOL CCorvelDlg::OnInitDialog() {
     AfxLoadString(IDS_PICK_DEVICE, strPickMenu);
     if (!strPickMenu.IsEmpty()) pSysMenu->AppendMenu(MF_STRING, IDM_PICK_DEVICE, strPickMenu);
     AppendBenchLoopMenu(*pSysMenu);
-    CString strFieldsMenu, strPlotMenu;
-    AfxLoadString(IDS_FIELD_DEFINITIONS, strFieldsMenu);
-    AfxLoadString(IDS_PLOT_WINDOW, strPlotMenu);
-    pSysMenu->AppendMenu(MF_SEPARATOR);
-    pSysMenu->AppendMenu(MF_STRING, IDM_FIELD_DEFINITIONS, strFieldsMenu);
-    pSysMenu->AppendMenu(MF_STRING, IDM_PLOT_WINDOW, strPlotMenu);
     CString strAboutMenu;
     AfxLoadString(IDS_ABOUTBOX, strAboutMenu);
     if (!strAboutMenu.IsEmpty()) {
       pSysMenu->AppendMenu(MF_SEPARATOR);
       pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
     }
+    AddSystemMenuGroup(pSysMenu, {{IDM_REPORT_DESCRIPTOR, u"报告描述符(&R)..."},
+                                  {IDM_FEATURE_REPORT, u"特征报告(&F)..."}});
+    AddSystemMenuGroup(pSysMenu, {{IDM_FIELD_DEFINITIONS, u"字段定义(&L)..."},
+                                  {IDM_PLOT_WINDOW, u"数据曲线(&G)..."}});
   }
 
   // 3. Big icon, then small icon.
@@ -103,9 +103,11 @@ BOOL CCorvelDlg::OnInitDialog() {
   filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
   HidD_GetHidGuid(&filter.dbcc_classguid);
   m_hDeviceNotify = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-  // The receive area's remembered choice.
-  if (CWinApp* pApp = AfxGetApp())
+  // The receive area's remembered choices.
+  if (CWinApp* pApp = AfxGetApp()) {
     m_bShowTimestamps = pApp->GetProfileInt(kProfileReceive, kProfileTimestamps, 0) != 0;
+    m_bShowFields = pApp->GetProfileInt(kProfileReceive, kProfileFields, 0) != 0;
+  }
 
   // 6. The framework puts the focus on the first control.
   return TRUE;
@@ -121,6 +123,10 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     OnPlotWindow();
   } else if ((nID & 0xFFF0) == IDM_FIELD_DEFINITIONS) {
     OnFieldDefinitions();
+  } else if ((nID & 0xFFF0) == IDM_REPORT_DESCRIPTOR) {
+    OnReportDescriptor();
+  } else if ((nID & 0xFFF0) == IDM_FEATURE_REPORT) {
+    OnFeatureReport();
   } else if ((nID & 0xFFF0) == IDM_PERIODIC_SEND) {
     OnPeriodicSend();
   } else {

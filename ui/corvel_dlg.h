@@ -18,6 +18,7 @@
 #include "platform/ui/plot_window.h"
 #include "res/resource.h"
 #include "ui/periodic_send.h"
+#include "ui/report_field_view.h"
 #include "ui/send_pacer.h"
 
 // The receive area keeps this many report lines; older ones leave first.
@@ -52,6 +53,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // Whether new receive lines carry the time they were received; kept in
   // the user's settings (off at first).
   BOOL m_bShowTimestamps;
+  // Whether each new receive line is followed by its decoded fields; kept
+  // in the user's settings (off at first).
+  BOOL m_bShowFields = FALSE;
 
   // The data plot (数据曲线), modeless while the dialog runs.
   CPlotWindow m_plotWindow;
@@ -86,6 +90,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg LRESULT OnDeviceRemovedMessage(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnSearchCall(WPARAM wParam, LPARAM lParam);
   afx_msg void OnPickDevice();
+  // The report windows of the system menu (report_windows.cpp).
+  afx_msg void OnReportDescriptor();
+  afx_msg void OnFeatureReport();
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
   afx_msg void OnReceiveCopy();
   afx_msg void OnReceiveSelectAll();
@@ -93,6 +100,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveTimestamps();
   afx_msg void OnPlotWindow();
   afx_msg void OnFieldDefinitions();
+  afx_msg void OnReceiveFields();
   afx_msg void OnPeriodicSend();
   afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSendCut();
@@ -108,6 +116,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
   ReceivedBatch m_recvBatch;
+  // The open device's report layout (StartConnection).
+  ReportFieldView m_reportView;
 
   DECLARE_MESSAGE_MAP()
 
@@ -214,6 +224,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
 // The settings the dialog keeps: section and entries.
 inline constexpr const WCHAR* kProfileReceive = u"Receive";
 inline constexpr const WCHAR* kProfileTimestamps = u"ShowTimestamps";
+inline constexpr const WCHAR* kProfileFields = u"ShowFields";
 inline constexpr const WCHAR* kProfileSaveFolder = u"SaveFolder";
 inline constexpr const WCHAR* kProfileSend = u"Send";
 inline constexpr const WCHAR* kProfilePeriodicInterval = u"PeriodicIntervalMs";

@@ -55,6 +55,7 @@ void CCorvelDlg::ShowReceivedReport() {
     text += RenderReceivedBytes(report.bytes, report.dwCount, bHex);
     if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
     text += u"\r\n";
+    if (m_bShowFields) m_reportView.AppendFieldLine(report.bytes, report.dwCount, text);
   }
   m_nReportLinesShown += batch.reports.size();
   AppendToReceiveArea(text);

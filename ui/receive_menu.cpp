@@ -59,6 +59,8 @@ void CCorvelDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
   menu.AppendMenu(MF_STRING | (bEmpty ? MF_GRAYED : 0), ID_RECEIVE_SAVE, u"保存接收区(&S)...");
   menu.AppendMenu(MF_STRING | (m_bShowTimestamps ? MF_CHECKED : 0), ID_RECEIVE_TIMESTAMPS,
                   u"显示时间戳(&T)");
+  menu.AppendMenu(MF_STRING | (m_bShowFields ? MF_CHECKED : 0), ID_RECEIVE_FIELDS,
+                  u"按字段显示(&F)");
   menu.AppendMenu(MF_SEPARATOR);
   menu.AppendMenu(MF_STRING, ID_RECEIVE_CLEAR, u"清空接收区");
   menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
@@ -72,6 +74,13 @@ void CCorvelDlg::OnReceiveTimestamps() {
   m_bShowTimestamps = !m_bShowTimestamps;
   CWinApp* pApp = AfxGetApp();
   if (pApp && !pApp->WriteProfileInt(kProfileReceive, kProfileTimestamps, m_bShowTimestamps))
+    MessageBox(u"无法写入设置文件（配置文件夹不可写）：此选择只在本次运行有效。");
+}
+
+void CCorvelDlg::OnReceiveFields() {
+  m_bShowFields = !m_bShowFields;
+  CWinApp* pApp = AfxGetApp();
+  if (pApp && !pApp->WriteProfileInt(kProfileReceive, kProfileFields, m_bShowFields))
     MessageBox(u"无法写入设置文件（配置文件夹不可写）：此选择只在本次运行有效。");
 }
 

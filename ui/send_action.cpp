@@ -9,10 +9,8 @@
 #include "device/report_writer.h"
 #include "platform/win32/win32_error.h"
 #include "ui/corvel_dlg.h"
+#include "ui/send_text.h"
 
-namespace {
-
-// What is wrong with the send text, or an empty string when it can be sent.
 CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
   const int n = text.GetLength();
   CString problem;
@@ -39,8 +37,6 @@ CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
   }
   return problem;
 }
-
-}  // namespace
 
 void CCorvelDlg::OnSendData() {
   UpdateData(TRUE);

@@ -13,13 +13,13 @@ CString Entry(WORD wVendorId, WORD wProductId) {
 
 CString LoadUserFieldText(WORD wVendorId, WORD wProductId) {
   CWinApp* pApp = AfxGetApp();
-  return pApp ? pApp->GetProfileString(kProfileFields, Entry(wVendorId, wProductId), u"")
+  return pApp ? pApp->GetProfileString(kProfileUserFields, Entry(wVendorId, wProductId), u"")
               : CString();
 }
 
 BOOL SaveUserFieldText(WORD wVendorId, WORD wProductId, const CString& strText) {
   CWinApp* pApp = AfxGetApp();
-  return pApp && pApp->WriteProfileString(kProfileFields, Entry(wVendorId, wProductId), strText);
+  return pApp && pApp->WriteProfileString(kProfileUserFields, Entry(wVendorId, wProductId), strText);
 }
 
 corvel::fields::FieldSet LoadUserFields(WORD wVendorId, WORD wProductId) {

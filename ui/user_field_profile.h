@@ -5,7 +5,7 @@
 #include "codec/user_fields.h"
 #include "platform/ui/afxwin.h"
 
-inline constexpr const WCHAR* kProfileFields = u"Fields";
+inline constexpr const WCHAR* kProfileUserFields = u"UserFields";
 
 // The text kept for the device; empty when none.
 CString LoadUserFieldText(WORD wVendorId, WORD wProductId);

@@ -1,5 +1,7 @@
 #include "platform/ui/cedit.h"
 
+#include <QFont>
+
 #include "platform/ui/internal/edit_ops.h"
 #include "platform/ui/internal/window_record.h"
 
@@ -84,4 +86,16 @@ void CEdit::Paste() {
   const EditWidget w = WidgetOf(m_hWnd);
   if (w.multi) w.multi->paste();
   if (w.line) w.line->paste();
+}
+
+void CEdit::SetFixedPitchFont() {
+  const EditWidget w = WidgetOf(m_hWnd);
+  QWidget* widget = w.multi ? static_cast<QWidget*>(w.multi) : w.line;
+  if (!widget) return;
+  QFont font = widget->font();
+  font.setFamilies(
+      {QStringLiteral("WenQuanYi Micro Hei Mono"), QStringLiteral("DejaVu Sans Mono")});
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  widget->setFont(font);
 }

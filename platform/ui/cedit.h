@@ -37,4 +37,7 @@ class CEdit : public CWnd {
   void AppendText(const WCHAR* lpszText);
   // Removes the first nLines lines (all when there are fewer), in one edit.
   void RemoveFirstLines(int nLines);
+  // Shows the text in a fixed-pitch font of the same size (with the CJK
+  // glyphs the texts need), so that columns of a printout line up.
+  void SetFixedPitchFont();
 };

@@ -26,6 +26,10 @@ class CMenu {
   // key after "\t" ("...\tF4") is chosen by that key too, anywhere in its
   // dialog, without an accelerator table.
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, const WCHAR* lpszNewItem = nullptr);
+  // As AppendMenu, but before item nPosition (at the end when there is no
+  // such item). Difference from Windows: only MF_BYPOSITION; FALSE without it.
+  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0,
+                  const WCHAR* lpszNewItem = nullptr);
   // Shows the popup menu at (x, y) in screen coordinates; the item chosen
   // sends WM_COMMAND with its ID to pWnd. Difference from Windows: returns
   // TRUE at once, while the menu is still open, and the command is posted

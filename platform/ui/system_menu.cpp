@@ -72,24 +72,43 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
   return &m->object;
 }
 
-BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewItem) {
-  auto* m = corvel::ui::FromHandle(m_hMenu);
+namespace corvel::ui {
+namespace {
+
+// One item before the item at `before` (at the end when there is none).
+BOOL AddItem(HMENU hMenu, int before, UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewItem) {
+  auto* m = FromHandle(hMenu);
   if (!m || !m->menu) return FALSE;
+  const QList<QAction*> actions = m->menu->actions();
+  QAction* next = before >= 0 && before < actions.size() ? actions.at(before) : nullptr;
   if (nFlags == MF_SEPARATOR) {
-    m->menu->addSeparator();
+    m->menu->insertSeparator(next);
     return TRUE;
   }
   if ((nFlags & ~(MF_CHECKED | MF_GRAYED | MF_DISABLED)) != MF_STRING || !lpszNewItem) return FALSE;
-  const QString text = corvel::ui::ToQString(lpszNewItem);
-  QAction* a = m->menu->addAction(text);
+  auto* a = new QAction(ToQString(lpszNewItem), m->menu);
   a->setData(static_cast<qulonglong>(nIDNewItem));
   if (nFlags & MF_CHECKED) {
     a->setCheckable(true);
     a->setChecked(true);
   }
   a->setEnabled(!(nFlags & (MF_GRAYED | MF_DISABLED)));
-  if (m->hOwner) corvel::ui::PostSysCommand(a, m->hOwner);
+  m->menu->insertAction(next, a);
+  if (m->hOwner) PostSysCommand(a, m->hOwner);
   return TRUE;
+}
+
+}  // namespace
+}  // namespace corvel::ui
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewItem) {
+  return corvel::ui::AddItem(m_hMenu, -1, nFlags, nIDNewItem, lpszNewItem);
+}
+
+BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, const WCHAR* lpszNewItem) {
+  if (!(nFlags & MF_BYPOSITION)) return FALSE;
+  return corvel::ui::AddItem(m_hMenu, static_cast<int>(nPosition), nFlags & ~MF_BYPOSITION,
+                             nIDNewItem, lpszNewItem);
 }
 
 namespace {

@@ -83,12 +83,17 @@ TEST_F(ReceiveMenuTest, RightClickMenuKeyAndShiftF10OpenTheSameMenuOtherFieldsKe
   Run([&](CCorvelDlg& dlg) {
     QMenu* menu = RightClickReceive(dlg);
     ASSERT_NE(menu, nullptr);
-    const QStringList entries{
-        QString::fromUtf16(u"复制(&C)"),          QString::fromUtf16(u"全选(&A)"),       "-",
-        QString::fromUtf16(u"保存接收区(&S)..."), QString::fromUtf16(u"显示时间戳(&T)"), "-",
-        QString::fromUtf16(u"清空接收区")};
+    const QStringList entries{QString::fromUtf16(u"复制(&C)"),
+                              QString::fromUtf16(u"全选(&A)"),
+                              "-",
+                              QString::fromUtf16(u"保存接收区(&S)..."),
+                              QString::fromUtf16(u"显示时间戳(&T)"),
+                              QString::fromUtf16(u"按字段显示(&F)"),
+                              "-",
+                              QString::fromUtf16(u"清空接收区")};
     EXPECT_EQ(Texts(menu), entries);
     EXPECT_FALSE(menu->actions()[4]->isChecked());  // off by default
+    EXPECT_FALSE(menu->actions()[5]->isChecked());
     EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing selected to copy
     menu->close();
     for (auto [key, mods] :
@@ -264,6 +269,57 @@ TEST_F(ReceiveMenuTest, TimestampsCarryTheReceiveTimeInOrderAndTheChoiceIsRememb
   });
   EXPECT_EQ(QSettings(ProfileFile(), QSettings::IniFormat).value("Receive/ShowTimestamps").toInt(),
             0);
+}
+
+// The mouse of the HID specification's own example: three buttons, five
+// bits of padding, X and Y relative from -127 to 127.
+const std::vector<BYTE> kMouseDescriptor = {
+    0x05, 0x01, 0x09, 0x02, 0xa1, 0x01, 0x09, 0x01, 0xa1, 0x00, 0x05, 0x09, 0x19,
+    0x01, 0x29, 0x03, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02,
+    0x95, 0x01, 0x75, 0x05, 0x81, 0x01, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15,
+    0x81, 0x25, 0x7f, 0x75, 0x08, 0x95, 0x02, 0x81, 0x06, 0xc0, 0xc0};
+
+TEST_F(ReceiveMenuTest, FieldViewFollowsEachNewLineWithItsFieldsAndIsRemembered) {
+  SimDeviceConfig config = Device();
+  config.reportDescriptor = kMouseDescriptor;
+  config.inputReportLength = 3;
+  auto device = SimDevice::Add(config);
+  const QString fields = "    Button1=1 Button2=0 Button3=1 X=-3 Y=12";
+  auto showOne = [&](CCorvelDlg& dlg, int lines) {
+    device->EmitInputReport({0x05, 0xfd, 0x0c});
+    ASSERT_TRUE(WaitForLines(dlg, lines));
+  };
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    showOne(dlg, 1);
+    Choose(dlg, QString::fromUtf16(u"按字段显示(&F)"));
+    showOne(dlg, 3);
+    QMenu* menu = RightClickReceive(dlg);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions()[5]->isChecked());
+    menu->close();
+    // Short of its layout, a report shows the fields it holds whole.
+    device->EmitInputReport({0x01});
+    ASSERT_TRUE(WaitForLines(dlg, 5));
+    Click(dlg, IDC_CLOSE_DEVICE);
+    EXPECT_EQ(ReceiveLines(dlg),
+              (QStringList{"[1] ----->0005fd0c", "[2] ----->0005fd0c", fields, "[3] ----->0001",
+                           "    Button1=1 Button2=0 Button3=0"}));
+  });
+  EXPECT_EQ(QSettings(ProfileFile(), QSettings::IniFormat).value("Receive/ShowFields").toInt(), 1);
+
+  // The next run starts with the view on; turned off, lines are as before.
+  g_DeviceConnection.nRecvCount = 0;
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    showOne(dlg, 2);
+    EXPECT_EQ(ReceiveLines(dlg).back(), fields);
+    Choose(dlg, QString::fromUtf16(u"按字段显示(&F)"));
+    showOne(dlg, 3);
+    EXPECT_EQ(ReceiveLines(dlg).back(), "[2] ----->0005fd0c");
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(QSettings(ProfileFile(), QSettings::IniFormat).value("Receive/ShowFields").toInt(), 0);
 }
 
 TEST_F(ReceiveMenuTest, SelectAllCopyAndClear) {

@@ -161,4 +161,43 @@ TEST_F(ScreenshotOfEcho, PlotFollowsTheSineRecording) {
   });
 }
 
+// The report windows of the system menu on the --simulate device: the
+// decoded descriptor, and the feature dialog after a set and a get.
+TEST_F(ScreenshotOfEcho, ReportDescriptorAndFeatureReportWindows) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  auto device = AddSimulatedDevice();
+  struct Shot {
+    UINT entry;
+    const char* file;
+  };
+  for (const Shot& s : {Shot{IDM_REPORT_DESCRIPTOR, "/report_descriptor.png"},
+                        Shot{IDM_FEATURE_REPORT, "/feature_report.png"}}) {
+    SCOPED_TRACE(s.file);
+    CCorvelDlg dlg;
+    bool shot = false;
+    RunModal(
+        dlg,
+        [&](CDialog&) {
+          Click(dlg, IDC_OPEN_DEVICE);
+          dlg.PostMessage(WM_SYSCOMMAND, s.entry, 0);
+          EXPECT_TRUE(ProcessEventsUntil([&] { return shot; }));
+          Click(dlg, IDC_CLOSE_DEVICE);
+        },
+        [&](CDialog& window) {
+          if (s.entry == IDM_FEATURE_REPORT) {
+            SetField(window, IDC_FEATURE_DATA, "00c0ffee");
+            Click(window, IDC_SET_FEATURE);
+            Click(window, IDC_GET_FEATURE);
+          }
+          ProcessEventsFor(20);
+          EXPECT_TRUE(WidgetFromHandle(window.m_hWnd)
+                          ->grab()
+                          .save(QString(CORVEL_SCREENSHOT_DIR) + s.file));
+          shot = true;
+          window.EndDialog(IDCANCEL);
+        });
+  }
+}
+
 }  // namespace
