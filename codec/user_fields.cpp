@@ -7,6 +7,8 @@
 #include <iterator>
 #include <optional>
 
+#include "codec/report_fields.h"
+
 namespace corvel::fields {
 namespace {
 
@@ -420,6 +422,18 @@ bool ReadUserField(const UserField& f, const std::uint8_t* report, std::size_t l
   }
   *value = v * f.scale + f.offset;
   return true;
+}
+
+std::string FormatUserFieldWords(const std::vector<const UserField*>& fields,
+                                 const std::uint8_t* report, std::size_t length) {
+  std::string line;
+  for (const UserField* f : fields) {
+    double v = 0;
+    if (!ReadUserField(*f, report, length, &v)) continue;
+    if (!line.empty()) line += ' ';
+    line += f->name + "=" + codec::FormatPhysical(v) + f->unit;
+  }
+  return line;
 }
 
 }  // namespace corvel::fields

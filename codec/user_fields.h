@@ -133,4 +133,10 @@ std::vector<FieldProblem> CheckFieldLengths(const FieldSet& set, std::uint16_t v
 bool ReadUserField(const UserField& field, const std::uint8_t* report, std::size_t length,
                    double* value);
 
+// The fields' values in report as words of the field view, in the order
+// given: "温度=23.45°C 计数=3"; a field the report is too short for is left
+// out. "" when none has a value.
+std::string FormatUserFieldWords(const std::vector<const UserField*>& fields,
+                                 const std::uint8_t* report, std::size_t length);
+
 }  // namespace corvel::fields

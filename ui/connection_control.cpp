@@ -101,9 +101,9 @@ void CCorvelDlg::StartConnection() {
   EnableConnectionControls(TRUE);
 
   c.bDeviceOpen = 1;
-  // The plot follows the device opened.
-  if (m_plotWindow.IsOpen()) OfferPlotFields();
   m_reportView.Load(c.hRead);
+  // The field view and the plot follow the device opened.
+  ReloadUserFields();
   // Told apart from a twin if it goes and something like it comes back.
   m_openInterface = corvel::hid::HidInterfaceInfo{};
   corvel::hid::DescribeHidInterface(c.strDevicePath.ToUtf8(), &m_openInterface);

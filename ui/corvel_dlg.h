@@ -205,13 +205,20 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // For each field the plot window offers, where that is read: the user's
   // fields for the identifiers in the fields.
   corvel::fields::FieldSet m_userFields;
+  // A plotted field: the user's (field), else the element of the decoded
+  // report's field at that index.
   struct PlotSource {
-    std::uint8_t reportId;
-    const corvel::fields::UserField* field;  // into m_userFields
+    std::uint8_t reportId = 0;
+    const corvel::fields::UserField* field = nullptr;  // into m_userFields
+    int decodedField = -1;
+    int element = 0;
   };
   std::vector<PlotSource> m_plotSources;
-  // Offers the plot the fields of the device named in the identifier fields.
-  void OfferPlotFields();
+  // Reads the user's fields of the device named in the identifier fields
+  // afresh, for the field view and the plot.
+  void ReloadUserFields();
+  // Offers the plot the descriptor's numeric fields and the user's.
+  void OfferPlotFields(WORD wVendorId, WORD wProductId, WORD wVersion);
   // Every plotted field of every report in the batch.
   void FeedPlot(const ReceivedBatch& batch);
   PeriodicSendState m_periodic;

@@ -165,5 +165,5 @@ void CCorvelDlg::OnFieldDefinitions() {
                               ? static_cast<long>(g_DeviceConnection.dwInputReportLength) - 1
                               : -1;
   CFieldDefsDlg dlg(wVendorId, wProductId, nDataBytes, this);
-  if (dlg.DoModal() == IDOK && m_plotWindow.IsOpen()) OfferPlotFields();
+  if (dlg.DoModal() == IDOK) ReloadUserFields();
 }

@@ -19,7 +19,8 @@ CString LoadUserFieldText(WORD wVendorId, WORD wProductId) {
 
 BOOL SaveUserFieldText(WORD wVendorId, WORD wProductId, const CString& strText) {
   CWinApp* pApp = AfxGetApp();
-  return pApp && pApp->WriteProfileString(kProfileUserFields, Entry(wVendorId, wProductId), strText);
+  return pApp &&
+         pApp->WriteProfileString(kProfileUserFields, Entry(wVendorId, wProductId), strText);
 }
 
 corvel::fields::FieldSet LoadUserFields(WORD wVendorId, WORD wProductId) {

@@ -127,5 +127,41 @@ TEST_F(ExchangeTest, ThePlotDrawsTheUsersFieldPausesExportsAndBreaksAtARemoval) 
   EXPECT_TRUE(plotWidget.isNull());  // closed with the dialog
 }
 
+// A numbered device whose descriptor names X (16 bits, signed) and leaves
+// two bytes unnamed, which the user names: both in the field view, both
+// offered to the plot.
+TEST_F(ExchangeTest, TheUsersFieldsStandBesideTheDescriptorsInTheFieldViewAndThePlot) {
+  ASSERT_TRUE(SaveUserFieldText(0x0483, 0x5750, u"report 01\n温度 = i16le @2 * 0.01 °C\n"));
+  SimDeviceConfig config = Device();
+  config.numbered = true;
+  config.inputReportLength = 5;
+  config.reportDescriptor = {0x05, 0x01, 0x09, 0x00, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x30,
+                             0x16, 0x00, 0x80, 0x26, 0xFF, 0x7F, 0x75, 0x10, 0x95, 0x01,
+                             0x81, 0x02, 0x75, 0x08, 0x95, 0x02, 0x81, 0x01, 0xC0};
+  auto device = SimDevice::Add(config);
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_FIELDS);  // 按字段显示 on
+    device->EmitInputReport({0x01, 0xF6, 0xFF, 0xC4, 0x09});
+    ASSERT_TRUE(WaitForLines(dlg, 2));
+    EXPECT_EQ(ReceiveLines(dlg)[1], QString::fromUtf16(u"    X=-10 温度=25°C"));
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_FIELDS);  // off again for the other tests
+
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_PLOT_WINDOW, 0);
+    CPlotWindow& plot = dlg.m_plotWindow;
+    plot.SetPlotted(0, TRUE);  // 01: X
+    plot.SetPlotted(1, TRUE);  // 温度
+    device->EmitInputReport({0x01, 0x05, 0x00, 0x10, 0x27});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return plot.Series(1)->RawCount() == 1; }));
+    ASSERT_EQ(plot.Series(0)->RawCount(), 1u);
+    double at = 0, v = 0;
+    ASSERT_TRUE(plot.Series(0)->Nearest(0, &at, &v));
+    EXPECT_EQ(v, 5);
+    ASSERT_TRUE(plot.Series(1)->Nearest(0, &at, &v));
+    EXPECT_DOUBLE_EQ(v, 100);
+    EXPECT_NE(plot.ValueTextAt(at).Find(u"01: X = 5"), -1) << plot.ValueTextAt(at).ToUtf8();
+  });
+}
+
 }  // namespace
 }  // namespace exchange_test
