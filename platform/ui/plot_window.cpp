@@ -542,8 +542,10 @@ void CPlotWindow::ZoomTo(double t0, double t1) {
 }
 
 void CPlotWindow::GetShownRange(double* t0, double* t1) const {
-  *t0 = m_p->shown0;
-  *t1 = m_p->shown1;
+  // What the time axis shows, once a frame has been drawn.
+  const bool drawn = m_p->plot && m_p->frames != 0;
+  *t0 = drawn ? m_p->plot->xAxis->range().lower : m_p->shown0;
+  *t1 = drawn ? m_p->plot->xAxis->range().upper : m_p->shown1;
 }
 
 void CPlotWindow::Redraw() { m_p->Draw(); }

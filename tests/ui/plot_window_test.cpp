@@ -74,6 +74,7 @@ TEST_F(ExchangeTest, ThePlotDrawsTheUsersFieldPausesExportsAndBreaksAtARemoval) 
 
     // Paused: the trace holds still while reports keep coming in.
     plot.SetPaused(TRUE);
+    plot.Redraw();
     double t0 = 0, t1 = 0, u0 = 0, u1 = 0;
     plot.GetShownRange(&t0, &t1);
     device->EmitInputReport(Report(20));
