@@ -1,10 +1,27 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "app/cli/cli_table.h"
 #include "app/cli/cli_values.h"
 #include "codec/device_string.h"
+
+namespace {
+
+// A playing speed: a finite number above 0.
+bool ParseSpeed(const char* text, double* speed) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !(v > 0) || !std::isfinite(v)) return false;
+  *speed = v;
+  return true;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
@@ -13,6 +30,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     const std::string_view arg = argv[i];
     if (arg == "--simulate") {
       result.simulate = true;
+    } else if (arg == "--simulate-loop") {
+      result.simulateLoop = true;
+    } else if (arg == "--simulate-file" || arg == "--simulate-speed") {
+      if (i + 1 >= argc ||
+          (arg == "--simulate-speed" && !ParseSpeed(argv[i + 1], &result.simulateSpeed))) {
+        result.action = CommandLine::Action::kError;
+        result.error = arg == "--simulate-file" ? "--simulate-file needs a recording file"
+                                                : "--simulate-speed needs a number above 0";
+        return result;
+      }
+      if (arg == "--simulate-file") result.simulateFiles.emplace_back(argv[i + 1]);
+      ++i;
     } else if (result.action == CommandLine::Action::kCommand) {
       result.commandArgs.emplace_back(arg);
     } else if (!help && !version && !list && !rule && FindCommand(std::string(arg)) != nullptr) {
@@ -67,9 +96,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-  return "Usage: corvel [--simulate]\n"
-         "       corvel [--simulate] COMMAND [OPTION...]\n"
-         "       corvel [--simulate] --list [--json]\n"
+  return "Usage: corvel [SIMULATION...]\n"
+         "       corvel [SIMULATION...] COMMAND [OPTION...]\n"
+         "       corvel [SIMULATION...] --list [--json]\n"
          "       corvel --udev-rule VID PID [--install]\n"
          "       corvel --help | --version\n"
          "\n"
@@ -83,6 +112,17 @@ std::string UsageText() {
          "               reports without report IDs, every output report echoed,\n"
          "               an 8-byte feature report; twins but for their serial\n"
          "               numbers (SIM-0001, SIM-0002)\n"
+         "  --simulate-file FILE\n"
+         "               add each device of a recording (hid-recorder's text format)\n"
+         "               as a simulated device with its identity, name, bus and\n"
+         "               descriptor: once opened it plays the recorded input reports at\n"
+         "               their times, takes output reports without answering and has\n"
+         "               no feature or input reports to ask for; repeatable, and\n"
+         "               with --simulate too\n"
+         "  --simulate-speed X\n"
+         "               play the recordings X times as fast (X above 0; 1 by default)\n"
+         "  --simulate-loop\n"
+         "               play them again and again\n"
          "  --list       print the present HID interfaces and exit: node, UID, PID,\n"
          "               PVN (as typed in the dialog), bus, whether this user may\n"
          "               open it, product name; with --simulate the simulated ones too\n"

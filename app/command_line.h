@@ -11,13 +11,19 @@ struct CommandLine {
   enum class Action { kRunDialog, kListDevices, kUdevRule, kHelp, kVersion, kCommand, kError };
   Action action = Action::kRunDialog;
   bool simulate = false;  // --simulate: add the simulated echo device first
-  bool json = false;      // --list --json
+  // --simulate-file FILE (repeatable): each recording's devices as simulated
+  // devices playing it, after the --simulate ones; --simulate-speed X
+  // (above 0) and --simulate-loop say how they play.
+  std::vector<std::string> simulateFiles;
+  double simulateSpeed = 1.0;
+  bool simulateLoop = false;
+  bool json = false;  // --list --json
   // --udev-rule VID PID [--install]: four hex digits each, as in the dialog.
   std::uint16_t ruleVendorId = 0;
   std::uint16_t ruleProductId = 0;
   bool installRule = false;
   std::string error;  // kError: what was wrong, for the user
-  // kCommand: its name ("send") and the arguments after it, --simulate taken out.
+  // kCommand: its name ("send") and the arguments after it, the --simulate options taken out.
   std::string command;
   std::vector<std::string> commandArgs;
 };

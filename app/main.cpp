@@ -9,6 +9,7 @@
 #include "app/cli/cli_table.h"
 #include "app/command_line.h"
 #include "app/device_list.h"
+#include "app/recording_file.h"
 #include "app/simulated_device.h"
 #include "app/udev_rule.h"
 #include "platform/hid/hid_inventory.h"
@@ -73,6 +74,13 @@ int main(int argc, char** argv) {
 
   std::vector<std::shared_ptr<corvel::hid::sim::SimDevice>> simulated;
   if (cmd.simulate) simulated = AddSimulatedDevices();
+  std::vector<std::unique_ptr<corvel::hid::rec::RecordingPlayer>> players;
+  if (std::string error; !AddRecordingPlayers(
+          cmd.simulateFiles, {.speed = cmd.simulateSpeed, .loop = cmd.simulateLoop}, &players,
+          &error)) {
+    std::fprintf(stderr, "corvel: %s\n", error.c_str());
+    return kExitUsage;
+  }
 
   if (cmd.action != CommandLine::Action::kRunDialog) {
     CliStreams io{std::cin, std::cout, std::cerr};

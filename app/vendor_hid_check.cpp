@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/hidraw/vendor_page.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +17,8 @@ int main(int argc, char** argv) {
   const std::string path = std::string(argv[1]) + "/device/report_descriptor";
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return 2;
-  // The kernel's descriptors are at most 4096 bytes; one more tells a longer file.
-  std::uint8_t descriptor[4097];
+  // One byte more than the kernel keeps tells a longer file.
+  std::uint8_t descriptor[corvel::hidparse::kMaxDescriptorBytes + 1];
   std::size_t length = 0;
   for (ssize_t n; length < sizeof descriptor &&
                   (n = ::read(fd, descriptor + length, sizeof descriptor - length)) != 0;) {
@@ -28,6 +29,6 @@ int main(int argc, char** argv) {
     length += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (length == 0 || length > 4096) return 2;
+  if (length == 0 || length > corvel::hidparse::kMaxDescriptorBytes) return 2;
   return corvel::hid::hidraw::IsVendorDefinedOnly(descriptor, length) ? 0 : 1;
 }

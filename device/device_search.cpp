@@ -99,8 +99,8 @@ void LearnReportLengths(DeviceConnection& c) {
     HidD_FreePreparsedData(preparsed);
   }
   c.dwInputReportLength = caps.InputReportByteLength != 0
-                              ? std::min<DWORD>(caps.InputReportByteLength, kMaxReportBytes)
-                              : kMaxReportBytes;
+                              ? std::min<DWORD>(caps.InputReportByteLength, kMaxHidReportBytes)
+                              : kMaxHidReportBytes;
   c.dwOutputReportLength = caps.OutputReportByteLength;
   c.ReadBuffer.assign(c.dwInputReportLength + 1, 0);
   c.RecvQueue.Reset(RecvQueueCapacityFor(c.dwInputReportLength), c.dwInputReportLength);

@@ -7,7 +7,7 @@ ReceiveQueue::ReceiveQueue(std::size_t capacity, DWORD slotBytes) { Reset(capaci
 
 void ReceiveQueue::Reset(std::size_t capacity, DWORD slotBytes) {
   capacity = std::max<std::size_t>(capacity, 1);
-  slotBytes = std::clamp<DWORD>(slotBytes, 1, kMaxReportBytes);
+  slotBytes = std::clamp<DWORD>(slotBytes, 1, kMaxHidReportBytes);
   std::lock_guard lock(m_lock);
   if (capacity != m_capacity || slotBytes != m_slotBytes) {
     m_slots.reset(new Slot[capacity]);

@@ -13,11 +13,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/hid/hidsdi.h"
 #include "platform/win32/sysinfo.h"
 #include "platform/win32/windows_types.h"
-
-// The longest input report hidraw hands over.
-inline constexpr DWORD kMaxReportBytes = 16384;
 
 struct ReceivedReport {
   DWORD dwCount = 0;
@@ -42,7 +40,7 @@ struct ReceivedBatch {
 
 class ReceiveQueue {
  public:
-  // capacity reports (at least 1) of at most slotBytes each (1..kMaxReportBytes).
+  // capacity reports (at least 1) of at most slotBytes each (1..kMaxHidReportBytes).
   explicit ReceiveQueue(std::size_t capacity, DWORD slotBytes = 256);
 
   // Empties the queue (what it held is dropped uncounted) and lays it out

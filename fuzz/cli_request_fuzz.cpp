@@ -6,6 +6,7 @@
 
 #include "app/cli/cli_table.h"
 #include "fuzz/fuzz_target.h"
+#include "platform/hid/hidsdi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(request.command == &command);
   if (request.help) return 0;
   if (!request.report.empty() || request.reportsFromInput) {
-    FUZZ_CHECK(request.report.size() <= 4096);
+    FUZZ_CHECK(request.report.size() <= kMaxHidReportBytes);
   }
   if (command.device == CliDevice::kRequired) {
     FUZZ_CHECK(request.device.vendorId.has_value() == request.device.productId.has_value());

@@ -2,17 +2,19 @@
 // caught): its items are the descriptor's bytes in order, each at its
 // offset, up to where a truncated item stops it; every report has its entry
 // and the text ends each line.
+#include <algorithm>
 #include <memory>
 
+#include "codec/descriptor_text.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/hid/descriptor_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto copy = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
   std::copy(data, data + size, copy.get());
-  const corvel::hid::DecodedDescriptor d = corvel::hid::DecodeReportDescriptor(copy.get(), size);
+  const corvel::codec::DecodedDescriptor d =
+      corvel::codec::DecodeReportDescriptor(copy.get(), size);
   std::size_t offset = 0;
-  for (const corvel::hid::DescriptorItem& item : d.items) {
+  for (const corvel::codec::DescriptorItem& item : d.items) {
     FUZZ_CHECK(item.offset == offset && !item.bytes.empty() && item.depth >= 0);
     FUZZ_CHECK(offset + item.bytes.size() <= size);
     FUZZ_CHECK(std::equal(item.bytes.begin(), item.bytes.end(), data + offset));
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 1; i < d.reports.size(); ++i) {
     FUZZ_CHECK(d.reports[i - 1].reportId < d.reports[i].reportId);
   }
-  const std::string text = corvel::hid::FormatReportDescriptor(copy.get(), size);
+  const std::string text = corvel::codec::FormatReportDescriptor(copy.get(), size);
   FUZZ_CHECK(!text.empty() && text.back() == '\n');
   return 0;
 }

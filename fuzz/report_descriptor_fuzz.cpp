@@ -1,14 +1,14 @@
-// The report-descriptor walks on exact-size copies (so a read past the end is
-// caught) against a model that first splits the descriptor into items:
-// HasReportIdItem exactly, ParseReportSizes in step with it, and for every
-// yes of IsVendorDefinedOnly, that the items show top-level collections whose
-// usages are all vendor-defined.
+// The descriptor model's answers on exact-size copies (so a read past the end
+// is caught) against a model that first splits the descriptor into items:
+// numbered exactly when a whole Report ID item is walked, lengths either none
+// or the ID byte and more, and for every yes of IsVendorDefinedOnly, that the
+// items show top-level collections whose usages are all vendor-defined.
 #include <memory>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/hidraw/vendor_page.h"
-#include "platform/hid/report_descriptor.h"
 
 namespace {
 
@@ -19,13 +19,10 @@ struct Item {
   bool isLong;
 };
 
-// The whole items; a truncated last item is dropped, as the walks stop there,
-// and the prefix of a cut short item is kept in cutPrefix (else 0xFE).
-std::vector<Item> SplitItems(const std::uint8_t* d, std::size_t n, bool* truncated,
-                             std::uint8_t* cutPrefix) {
+// The whole items; a truncated last item is dropped, as the walks stop there.
+std::vector<Item> SplitItems(const std::uint8_t* d, std::size_t n, bool* truncated) {
   std::vector<Item> items;
   *truncated = false;
-  *cutPrefix = 0xFE;
   for (std::size_t i = 0; i < n;) {
     if (d[i] == 0xFE) {
       if (i + 1 >= n || i + 3 + d[i + 1] > n) {
@@ -39,7 +36,6 @@ std::vector<Item> SplitItems(const std::uint8_t* d, std::size_t n, bool* truncat
     const std::size_t size = (d[i] & 3) == 3 ? 4 : (d[i] & 3);
     if (i + 1 + size > n) {
       *truncated = true;
-      *cutPrefix = d[i];
       break;
     }
     std::uint32_t data = 0;
@@ -55,25 +51,23 @@ std::vector<Item> SplitItems(const std::uint8_t* d, std::size_t n, bool* truncat
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto copy = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
   std::copy(data, data + size, copy.get());
-  const bool numbered = corvel::hid::HasReportIdItem(copy.get(), size);
+  const corvel::hidparse::ReportLayout layout =
+      corvel::hidparse::ParseReportLayout(copy.get(), size);
+  const bool numbered = layout.numbered;
   const bool vendor = corvel::hid::hidraw::IsVendorDefinedOnly(copy.get(), size);
 
   bool truncated = false;
-  std::uint8_t cutPrefix = 0xFE;
-  const std::vector<Item> items = SplitItems(data, size, &truncated, &cutPrefix);
-  // A Report ID prefix counts wherever it stands, also as a cut last item
-  // (its prefix byte is there to read); a cut long item ends the walk.
-  bool modelNumbered = (cutPrefix & 0xFC) == 0x84;
+  const std::vector<Item> items = SplitItems(data, size, &truncated);
+  // A cut last item ends the walk, a Report ID prefix among them too.
+  bool modelNumbered = false;
   for (const Item& it : items) {
     modelNumbered = modelNumbered || (!it.isLong && (it.prefix & 0xFC) == 0x84);
   }
   FUZZ_CHECK(numbered == modelNumbered);
 
-  // The size walk reads the same items: a whole Report ID item it counts is
-  // one the first walk saw, and a length is either none or the ID byte and more.
-  const corvel::hid::ReportSizes sizes = corvel::hid::ParseReportSizes(copy.get(), size);
-  FUZZ_CHECK(!sizes.numbered || numbered);
-  FUZZ_CHECK(sizes.MaxInputBytes() == 0 || sizes.MaxInputBytes() >= 2);
+  FUZZ_CHECK(layout.truncated == truncated);
+  const std::uint32_t maxInput = layout.MaxReportBytes(corvel::hidparse::ReportKind::kInput);
+  FUZZ_CHECK(maxInput == 0 || maxInput >= 2);
 
   if (vendor) {
     FUZZ_CHECK(!truncated);

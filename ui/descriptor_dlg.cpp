@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/hid/descriptor_decoder.h"
+#include "codec/descriptor_text.h"
 
 CDescriptorDlg::CDescriptorDlg(std::vector<BYTE> descriptor, const CString& strDevicePath,
                                CWnd* pParent)
@@ -23,7 +23,7 @@ BOOL CDescriptorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_editText.SetFixedPitchFont();
   const std::string text =
-      corvel::hid::FormatReportDescriptor(m_descriptor.data(), m_descriptor.size());
+      corvel::codec::FormatReportDescriptor(m_descriptor.data(), m_descriptor.size());
   m_editText.SetWindowText(u"设备 " + m_strDevicePath + u"\n" + CString::FromUtf8(text));
   return TRUE;
 }

@@ -4,9 +4,9 @@
 #include <thread>
 #include <utility>
 
+#include "codec/descriptor_text.h"
 #include "codec/hex_codec.h"
 #include "device/device_connection.h"
-#include "platform/hid/descriptor_decoder.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/synch.h"
 #include "platform/win32/win32_error.h"
@@ -20,8 +20,8 @@ enum class Kind { kInput, kFeature };
 // id of the kind; nullopt when it declares no such report.
 std::optional<unsigned> DeclaredDataBytes(const std::vector<BYTE>& descriptor, Kind kind,
                                           unsigned id) {
-  const auto decoded = corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  for (const corvel::hid::ReportByteCounts& r : decoded.reports) {
+  const auto decoded = corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
+  for (const corvel::hidparse::ReportByteCounts& r : decoded.reports) {
     const unsigned bytes = kind == Kind::kFeature ? r.featureBytes : r.inputBytes;
     if (r.reportId == id && bytes != 0) return bytes;
   }
@@ -29,13 +29,13 @@ std::optional<unsigned> DeclaredDataBytes(const std::vector<BYTE>& descriptor, K
 }
 
 bool IsNumbered(const std::vector<BYTE>& descriptor) {
-  const auto decoded = corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
+  const auto decoded = corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
   return !(decoded.reports.size() == 1 && decoded.reports[0].reportId == 0);
 }
 
 bool DeclaresAnyFeature(const std::vector<BYTE>& descriptor) {
-  const auto decoded = corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  for (const corvel::hid::ReportByteCounts& r : decoded.reports)
+  const auto decoded = corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
+  for (const corvel::hidparse::ReportByteCounts& r : decoded.reports)
     if (r.featureBytes != 0) return true;
   return false;
 }
@@ -99,8 +99,8 @@ BOOL CFeatureReportDlg::OnInitDialog() {
   // The first feature report the device declares, else 00.
   m_strReportId = u"00";
   const auto decoded =
-      corvel::hid::DecodeReportDescriptor(m_descriptor.data(), m_descriptor.size());
-  for (const corvel::hid::ReportByteCounts& r : decoded.reports) {
+      corvel::codec::DecodeReportDescriptor(m_descriptor.data(), m_descriptor.size());
+  for (const corvel::hidparse::ReportByteCounts& r : decoded.reports) {
     if (r.featureBytes == 0) continue;
     m_strReportId.Format(u"%02X", r.reportId);
     break;

@@ -3,8 +3,8 @@
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_runs.h"
+#include "codec/descriptor_text.h"
 #include "codec/device_string.h"
-#include "platform/hid/descriptor_decoder.h"
 #include "platform/hid/hid_descriptor.h"
 #include "platform/win32/win32_error.h"
 
@@ -16,12 +16,12 @@ int RunDescriptor(const CliRequest& r, CliStreams& io) {
     return ReportDeviceError(io.err, "descriptor", GetLastError());
   }
   if (r.raw) {
-    io.out << corvel::hid::HexBytes(descriptor.data(), descriptor.size()) << "\n";
+    io.out << corvel::codec::HexBytes(descriptor.data(), descriptor.size()) << "\n";
   } else if (r.json) {
     io.out << FormatDescriptorJson(descriptor);
   } else {
     io.out << "Device " << EscapeDeviceString(device.Path()) << "\n"
-           << corvel::hid::FormatReportDescriptor(descriptor.data(), descriptor.size());
+           << corvel::codec::FormatReportDescriptor(descriptor.data(), descriptor.size());
   }
   return kExitDone;
 }

@@ -7,8 +7,9 @@
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_runs.h"
-#include "platform/hid/descriptor_decoder.h"
+#include "codec/descriptor_text.h"
 #include "platform/hid/hid_descriptor.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/win32_error.h"
 
@@ -19,13 +20,10 @@ namespace {
 DWORD DeclaredLength(HANDLE h, BYTE reportId, bool feature) {
   std::vector<BYTE> descriptor;
   if (!corvel::hid::GetReportDescriptor(h, &descriptor)) return 0;
-  const auto decoded = corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  for (const corvel::hid::ReportByteCounts& s : decoded.reports) {
-    if (s.reportId != reportId) continue;
-    const unsigned bytes = feature ? s.featureBytes : s.inputBytes;
-    return bytes == 0 ? 0 : bytes + 1;
-  }
-  return 0;
+  using corvel::hidparse::ReportKind;
+  const auto layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
+  const auto* report = layout.Find(reportId, feature ? ReportKind::kFeature : ReportKind::kInput);
+  return report == nullptr || report->DataBytes() == 0 ? 0 : report->DataBytes() + 1;
 }
 
 int GetReport(const CliRequest& r, CliStreams& io, bool feature) {
@@ -33,7 +31,7 @@ int GetReport(const CliRequest& r, CliStreams& io, bool feature) {
   if (const int rc = device.Open(r.device, io.err); rc != kExitDone) return rc;
   std::vector<BYTE> report;
   const int rc = GetReportOf(device.WriteHandle(), r.reportId, feature, r.length, &report, io.err);
-  if (rc == kExitDone) io.out << corvel::hid::HexBytes(report.data(), report.size()) << "\n";
+  if (rc == kExitDone) io.out << corvel::codec::HexBytes(report.data(), report.size()) << "\n";
   return rc;
 }
 

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "app/device_list.h"
+#include "codec/descriptor_text.h"
 #include "codec/hex_word.h"
-#include "platform/hid/descriptor_decoder.h"
 
 namespace {
 
@@ -91,15 +91,15 @@ std::string FormatDeviceListJson(const std::vector<corvel::hid::HidInterfaceInfo
 }
 
 std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor) {
-  const corvel::hid::DecodedDescriptor d =
-      corvel::hid::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  std::string out = "{\"raw\": \"" + corvel::hid::HexBytes(descriptor.data(), descriptor.size()) +
+  const corvel::codec::DecodedDescriptor d =
+      corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
+  std::string out = "{\"raw\": \"" + corvel::codec::HexBytes(descriptor.data(), descriptor.size()) +
                     "\",\n \"items\": [";
   for (std::size_t k = 0; k < d.items.size(); ++k) {
     const auto& item = d.items[k];
     out += (k == 0 ? "\n" : ",\n");
     out += "  {\"offset\": " + std::to_string(item.offset) + ", \"bytes\": \"" +
-           corvel::hid::HexBytes(item.bytes.data(), item.bytes.size()) +
+           corvel::codec::HexBytes(item.bytes.data(), item.bytes.size()) +
            "\", \"depth\": " + std::to_string(item.depth) + ", \"text\": " + JsonString(item.text) +
            "}";
   }
@@ -133,5 +133,5 @@ std::string FormatReportJson(int number, std::chrono::system_clock::time_point t
   return "{\"number\": " + std::to_string(number) + ", \"time\": \"" + stamp +
          "\", \"report_id\": " + std::to_string(count > 0 ? bytes[0] : 0) +
          ", \"length\": " + std::to_string(count) + ", \"bytes\": \"" +
-         corvel::hid::HexBytes(bytes, count) + "\"}";
+         corvel::codec::HexBytes(bytes, count) + "\"}";
 }

@@ -36,7 +36,7 @@ const std::vector<CliCommand> kCommands = {
         .brief = "HEX|- [--read N]",
         .summary = "one output report, then N input reports",
         .help = "Sends one output report: hex, report ID first (00 for a device without\n"
-                "report IDs), at most 4096 bytes. Bytes may stand apart: 00 11 22, 00,11,22,\n"
+                "report IDs), at most 16384 bytes. Bytes may stand apart: 00 11 22, 00,11,22,\n"
                 "00:11:22 and 0x00 0x11 are 001122 and 0011.\n"
                 "  -              instead of HEX: one report per line of standard input,\n"
                 "                 until its end (empty lines and # comments skipped)\n"

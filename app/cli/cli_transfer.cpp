@@ -1,8 +1,8 @@
 #include "app/cli/cli_transfer.h"
 
 #include "app/cli/cli_json.h"
+#include "codec/descriptor_text.h"
 #include "codec/hex_codec.h"
-#include "platform/hid/descriptor_decoder.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/fileapi.h"
@@ -85,7 +85,7 @@ void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, c
       out << "[" << n << "] ----->" << RenderReceivedBytes(bytes, count, TRUE).ToUtf8() << "\n";
       break;
     case ReportFormat::kPlain:
-      out << corvel::hid::HexBytes(bytes, count) << "\n";
+      out << corvel::codec::HexBytes(bytes, count) << "\n";
       break;
     case ReportFormat::kJson:
       out << FormatReportJson(static_cast<int>(n), at, bytes, count) << "\n";

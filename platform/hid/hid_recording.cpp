@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/hid/report_descriptor.h"
+#include "platform/hid/hidparse/report_layout.h"
 
 namespace corvel::hid {
 namespace {
@@ -214,7 +214,7 @@ std::string OneLine(std::string_view text) {
 }  // namespace
 
 bool RecordedDescriptorIsNumbered(const std::vector<std::uint8_t>& descriptor) {
-  return HasReportIdItem(descriptor.data(), descriptor.size());
+  return hidparse::ParseReportLayout(descriptor.data(), descriptor.size()).numbered;
 }
 
 RecordingReadResult ReadRecording(std::string_view text) {

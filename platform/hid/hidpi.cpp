@@ -5,12 +5,12 @@
 #include <set>
 
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/report_descriptor.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 
 struct HIDP_PREPARSED_DATA {
-  corvel::hid::ReportSizes sizes;
+  corvel::hidparse::ReportLayout layout;
 };
 
 namespace {
@@ -43,8 +43,8 @@ BOOLEAN HidD_GetPreparsedData(HANDLE HidDeviceObject, PHIDP_PREPARSED_DATA* Prep
     return FALSE;
   }
   const std::vector<std::uint8_t> descriptor = device->ReportDescriptor();
-  auto* data =
-      new HIDP_PREPARSED_DATA{corvel::hid::ParseReportSizes(descriptor.data(), descriptor.size())};
+  auto* data = new HIDP_PREPARSED_DATA{
+      corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size())};
   {
     std::lock_guard lock(g_liveMutex);
     g_live.insert(data);
@@ -64,8 +64,11 @@ BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA PreparsedData) {
 
 NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA PreparsedData, PHIDP_CAPS Capabilities) {
   if (Capabilities == nullptr || !IsLive(PreparsedData)) return HIDP_STATUS_INVALID_PREPARSED_DATA;
-  const corvel::hid::ReportSizes& s = PreparsedData->sizes;
-  *Capabilities = HIDP_CAPS{s.usage, s.usagePage, ClampToUshort(s.MaxInputBytes()),
-                            ClampToUshort(s.MaxOutputBytes()), ClampToUshort(s.MaxFeatureBytes())};
+  using corvel::hidparse::ReportKind;
+  const corvel::hidparse::ReportLayout& l = PreparsedData->layout;
+  *Capabilities =
+      HIDP_CAPS{l.Usage(), l.UsagePage(), ClampToUshort(l.MaxReportBytes(ReportKind::kInput)),
+                ClampToUshort(l.MaxReportBytes(ReportKind::kOutput)),
+                ClampToUshort(l.MaxReportBytes(ReportKind::kFeature))};
   return HIDP_STATUS_SUCCESS;
 }

@@ -43,7 +43,7 @@ BOOLEAN HidD_GetAttributes(HANDLE HidDeviceObject, PHIDD_ATTRIBUTES Attributes);
 // FALSE with:
 //   ERROR_INVALID_HANDLE        not an open HID handle
 //   ERROR_INVALID_PARAMETER     ReportBuffer nullptr, or a length of 0 or over
-//                               4096 (the kernel's largest report)
+//                               kMaxHidReportBytes (the kernel's largest report)
 //   ERROR_BROKEN_PIPE           the device refused the request (it stalled the
 //                               control transfer: no such report)
 //   ERROR_SEM_TIMEOUT           the device did not answer in time (usbhid; uhid
@@ -57,8 +57,9 @@ BOOLEAN HidD_GetFeature(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG Report
 BOOLEAN HidD_SetFeature(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG ReportBufferLength);
 BOOLEAN HidD_GetInputReport(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG ReportBufferLength);
 
-// The longest report the kernel passes in either direction, report ID included.
-inline constexpr ULONG kMaxHidReportBytes = 4096;
+// The longest report the kernel passes in either direction, report ID
+// included (HID_MAX_BUFFER_SIZE); every buffer and limit of the program uses it.
+inline constexpr ULONG kMaxHidReportBytes = 16384;
 
 // The device's report descriptor, digested for HidP_GetCaps (hidpi.h).
 // TRUE with *PreparsedData set (release it with HidD_FreePreparsedData);

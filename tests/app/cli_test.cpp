@@ -84,8 +84,8 @@ TEST(CliParse, BadArgumentsAreUsageErrorsNamedInOneLine) {
        "send: nothing to send: give the report as hex digit pairs, report ID first"},
       {With({"send", " , "}),
        "send: nothing to send: give the report as hex digit pairs, report ID first"},
-      {With({"send", std::string(8194, '0')}),
-       "send: report too long: at most 4096 bytes, 4097 given"},
+      {With({"send", std::string(32770, '0')}),
+       "send: report too long: at most 16384 bytes, 16385 given"},
       {With({"send"}), "send: the report is missing (hex digit pairs, report ID first)"},
       {With({"send", "00", "11"}), "send: unexpected argument '11'"},
       // Device selection.
@@ -109,8 +109,8 @@ TEST(CliParse, BadArgumentsAreUsageErrorsNamedInOneLine) {
       {With({"get-feature", "256"}),
        "get-feature: report ID '256' is not 0-255 (decimal, or hex as 0x02)"},
       {With({"get-input"}), "get-input: the report ID is missing (as 0, 2 or 0x02)"},
-      {With({"get-feature", "1", "--length", "4097"}),
-       "get-feature: --length '4097' is not a report length (1 to 4096 bytes, the ID byte "
+      {With({"get-feature", "1", "--length", "16385"}),
+       "get-feature: --length '16385' is not a report length (1 to 16384 bytes, the ID byte "
        "counted)"},
       {With({"descriptor", "--raw", "--json"}), "descriptor: --raw and --json exclude each other"},
       {With({"descriptor", "--raw=1"}), "descriptor: --raw takes no value"},

@@ -2,8 +2,8 @@
 # The built program run as a user runs it, with no display: each case's exit
 # code and what it must print on stdout or stderr.
 corvel=$1
-out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+out=$(mktemp) err=$(mktemp) rec=$(mktemp) bad=$(mktemp)
+trap 'rm -f "$out" "$err" "$rec" "$bad"' EXIT
 failures=0
 
 # expect CODE STREAM TEXT ARGS...: exit code CODE and TEXT (fixed string) on
@@ -50,6 +50,41 @@ expect 2 err "Try 'corvel send --help'." send 00
 expect 2 err "corvel: --json goes with --list or a command" --json
 expect 3 err "corvel: no matching device: no HID interface has UID 1234, PID 5678" --simulate send 00 --vid 1234 --pid 5678
 expect 5 err "corvel: timeout: 0 of 1 input report(s) came within 100 ms" --simulate read $sim --count 1 --timeout 100
+# A recording as a simulated device: two devices, the second numbered.
+cat >"$rec" <<'END'
+# two devices
+D: 0
+R: 21 06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 95 03 09 01 81 02 c0
+N: recorded board
+P: usb-1/input0
+I: 18 1234 5678
+D: 1
+R: 23 06 00 ff 09 01 a1 01 85 07 15 00 26 ff 00 75 08 95 01 09 01 81 02 c0
+N: numbered one
+I: 5 1234 9999
+D: 0
+E: 000000.000000 3 01 02 03
+D: 1
+E: 000000.000500 2 07 aa
+D: 0
+E: 000000.001000 3 04 05 06
+# <----- 000000.001500 3 00 01 02
+E: 000000.002000 3 07 08 09
+END
+printf 'R: 1 c0\nN: x\nE: 000000.000000 2 01\n' >"$bad"
+rec1="--vid 1234 --pid 5678"
+expect 0 out 'rec#vid_1234&pid_5678#1  1234  5678  0000  I2C        ok    recorded board' --simulate-file "$rec" list
+expect 0 out 'rec#vid_1234&pid_9999#2  1234  9999  0000  Bluetooth' --simulate-file "$rec" list
+expect 0 out "simulated" --simulate-file "$rec" --simulate list
+expect 0 out "[1] ----->00010203" --simulate-file "$rec" read $rec1 --count 3
+expect 0 out "[3] ----->00070809" --simulate-file "$rec" --simulate-speed 4 read $rec1 --count 3
+expect 0 out "[1] ----->07aa" --simulate-file "$rec" read --vid 1234 --pid 9999 --count 1
+expect 0 out "[4] ----->00010203" --simulate-file "$rec" --simulate-loop --simulate-speed 8 read $rec1 --count 4
+expect 1 err "the device refused the request" --simulate-file "$rec" get-feature 0 $rec1 --length 4
+expect 1 err "the device refused the request" --simulate-file "$rec" get-input 0 $rec1 --length 4
+expect 2 err "corvel: $bad:3: the length differs from the number of bytes" --simulate-file "$rec" --simulate-file "$bad" list
+expect 2 err "corvel: --simulate-speed needs a number above 0" --simulate-speed -1 list
+expect 2 err "corvel: --simulate-file needs a recording file" --simulate-file
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate
 expect 1 err "xvfb-run" 

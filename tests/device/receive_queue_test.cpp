@@ -27,7 +27,7 @@ unsigned NumberOf(const ReceivedReport& r) {
 
 TEST(ReceiveQueue, DrainsEveryReportOldestFirstWithItsOwnLength) {
   ReceiveQueue q(8, 64);
-  BYTE longReport[kMaxReportBytes] = {0x41};
+  BYTE longReport[kMaxHidReportBytes] = {0x41};
   for (std::size_t i = 1; i < sizeof longReport; ++i) longReport[i] = static_cast<BYTE>(i);
   q.Push(longReport, 1);
   q.Push(longReport, 64);
@@ -45,15 +45,15 @@ TEST(ReceiveQueue, DrainsEveryReportOldestFirstWithItsOwnLength) {
   EXPECT_TRUE(Drain(q).reports.empty());
 
   // Laid out for the longest report the kernel hands over: nothing is cut.
-  q.Reset(4, kMaxReportBytes);
+  q.Reset(4, kMaxHidReportBytes);
   q.Push(longReport, 4096);
-  q.Push(longReport, kMaxReportBytes);
+  q.Push(longReport, kMaxHidReportBytes);
   batch = Drain(q);
   ASSERT_EQ(batch.reports.size(), 2u);
   EXPECT_EQ(batch.reports[0].dwCount, 4096u);
-  EXPECT_EQ(batch.reports[1].dwCount, kMaxReportBytes);
+  EXPECT_EQ(batch.reports[1].dwCount, kMaxHidReportBytes);
   EXPECT_FALSE(batch.reports[1].bCut);
-  EXPECT_EQ(std::memcmp(batch.reports[1].bytes, longReport, kMaxReportBytes), 0);
+  EXPECT_EQ(std::memcmp(batch.reports[1].bytes, longReport, kMaxHidReportBytes), 0);
   EXPECT_EQ(batch.reports[0].bytes[4095], longReport[4095]);  // one batch holds both whole
 }
 

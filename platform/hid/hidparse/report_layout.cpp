@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/hid/hidparse/hid_item.h"
-
 namespace corvel::hidparse {
 namespace {
 
@@ -84,6 +82,12 @@ class Builder {
       default:
         break;
     }
+  }
+
+  ItemContext Context(const Item& item) const {
+    int depth = static_cast<int>(m_open.size());
+    if (item.Is(ItemType::kMain, tag::kEndCollection) && depth > 0) --depth;
+    return ItemContext{m_globals.usagePage, depth};
   }
 
   void Finish(const ItemReader& reader) {
@@ -353,11 +357,19 @@ std::vector<ReportByteCounts> ReportLayout::ReportTable() const {
 }
 
 ReportLayout ParseReportLayout(const std::uint8_t* descriptor, std::size_t length) {
+  return ParseReportLayout(descriptor, length, nullptr);
+}
+
+ReportLayout ParseReportLayout(const std::uint8_t* descriptor, std::size_t length,
+                               const std::function<void(const Item&, const ItemContext&)>& onItem) {
   ReportLayout layout;
   Builder builder(&layout);
   ItemReader reader(descriptor, length);
   Item item;
-  while (reader.Next(&item)) builder.OnItem(item);
+  while (reader.Next(&item)) {
+    if (onItem) onItem(item, builder.Context(item));
+    builder.OnItem(item);
+  }
   builder.Finish(reader);
   return layout;
 }

@@ -8,9 +8,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "platform/hid/hidparse/hid_item.h"
+
 namespace corvel::hidparse {
+
+// The longest report descriptor the kernel keeps (HID_MAX_DESCRIPTOR_SIZE);
+// not to be confused with the longest report, kMaxHidReportBytes.
+inline constexpr std::size_t kMaxDescriptorBytes = 4096;
 
 enum class ReportKind : std::uint8_t { kInput = 0, kOutput = 1, kFeature = 2 };
 // "input", "output", "feature".
@@ -134,5 +141,15 @@ struct ReportLayout {
 };
 
 ReportLayout ParseReportLayout(const std::uint8_t* descriptor, std::size_t length);
+
+// Where the walk stands at one item, for a printout that follows the layout's
+// own state instead of keeping a second one.
+struct ItemContext {
+  std::uint16_t usagePage = 0;  // in force before the item (Push and Pop followed)
+  int depth = 0;  // collections open around it; an End Collection is at the depth it closes to
+};
+// As above, calling onItem for each item walked, in order, before it applies.
+ReportLayout ParseReportLayout(const std::uint8_t* descriptor, std::size_t length,
+                               const std::function<void(const Item&, const ItemContext&)>& onItem);
 
 }  // namespace corvel::hidparse

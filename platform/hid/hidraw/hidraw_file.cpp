@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
-#include "platform/hid/report_descriptor.h"
 #include "platform/win32/win32_error.h"
 
 namespace corvel::hid::hidraw {
@@ -18,7 +18,7 @@ HidrawFile::HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descripto
                        std::string hidDevice)
     : FdFile(fd, access),
       m_descriptor(std::move(descriptor)),
-      m_numbered(HasReportIdItem(m_descriptor.data(), m_descriptor.size())),
+      m_numbered(hidparse::ParseReportLayout(m_descriptor.data(), m_descriptor.size()).numbered),
       m_hidDevice(std::move(hidDevice)) {}
 
 long HidrawFile::ReadMessage(int fd, BYTE* buffer, DWORD count) {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/hid/report_descriptor.h"
+#include "platform/hid/hidparse/report_layout.h"
 
 namespace corvel::hid::hidraw {
 namespace fs = std::filesystem;
@@ -189,14 +189,14 @@ bool TopCollectionOf(const std::string& hidDevice, WORD* usagePage, WORD* usage)
   if (hidDevice.empty()) return false;
   std::ifstream in(fs::path(hidDevice) / "report_descriptor", std::ios::binary);
   // HID_MAX_DESCRIPTOR_SIZE: the kernel keeps no longer descriptor.
-  std::vector<std::uint8_t> bytes(4096);
+  std::vector<std::uint8_t> bytes(hidparse::kMaxDescriptorBytes);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  const ReportSizes parsed = ParseReportSizes(bytes.data(), bytes.size());
+  const hidparse::ReportLayout layout = hidparse::ParseReportLayout(bytes.data(), bytes.size());
   // Page 0 is "undefined": no top collection was named.
-  if (parsed.usagePage == 0 && parsed.usage == 0) return false;
-  *usagePage = parsed.usagePage;
-  *usage = parsed.usage;
+  if (layout.UsagePage() == 0 && layout.Usage() == 0) return false;
+  *usagePage = layout.UsagePage();
+  *usage = layout.Usage();
   return true;
 }
 

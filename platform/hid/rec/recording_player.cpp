@@ -4,13 +4,15 @@
 #include <chrono>
 
 #include "platform/hid/hid_inventory.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/rec/rec_backend.h"
-#include "platform/hid/report_descriptor.h"
 
 namespace corvel::hid::rec {
 
 sim::SimDeviceConfig RecordedDeviceConfig(const RecordedDevice& device) {
-  const ReportSizes sizes = ParseReportSizes(device.descriptor.data(), device.descriptor.size());
+  using hidparse::ReportKind;
+  const hidparse::ReportLayout layout =
+      hidparse::ParseReportLayout(device.descriptor.data(), device.descriptor.size());
   // Lengths as sim_device.h counts them: the ID byte only when numbered.
   const auto length = [&](std::uint32_t bytes) -> DWORD {
     if (bytes == 0) return 0;
@@ -21,16 +23,16 @@ sim::SimDeviceConfig RecordedDeviceConfig(const RecordedDevice& device) {
   c.productId = device.productId;
   c.versionNumber = 0;  // the format has none
   c.numbered = device.numbered;
-  c.inputReportLength = length(sizes.MaxInputBytes());
-  c.outputReportLength = length(sizes.MaxOutputBytes());
+  c.inputReportLength = length(layout.MaxReportBytes(ReportKind::kInput));
+  c.outputReportLength = length(layout.MaxReportBytes(ReportKind::kOutput));
   c.featureReportLength = 0;
   c.reportDescriptor = device.descriptor;
   c.echo = false;
   c.answersGetInput = false;
   c.productName = device.name;
   c.manufacturer = "";
-  c.usagePage = sizes.usagePage;
-  c.usage = sizes.usage;
+  c.usagePage = layout.UsagePage();
+  c.usage = layout.Usage();
   c.nodePrefix = std::u16string(kRecPathPrefix);
   c.bus = device.identityKnown ? BusName(device.bus) : "";
   return c;

@@ -4,10 +4,15 @@
 
 #include <vector>
 
+#include "platform/hid/hidparse/report_layout.h"
+
 namespace corvel::hid {
 namespace {
 
-TEST(ReportDescriptor, FindsReportIdItemsByWalkingItems) {
+using hidparse::ParseReportLayout;
+using hidparse::ReportKind;
+
+TEST(ReportLayout, NumberedWhenAWholeReportIdItemIsWalked) {
   struct Row {
     const char* what;
     std::vector<std::uint8_t> desc;
@@ -34,11 +39,11 @@ TEST(ReportDescriptor, FindsReportIdItemsByWalkingItems) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    EXPECT_EQ(HasReportIdItem(r.desc.data(), r.desc.size()), r.numbered);
+    EXPECT_EQ(ParseReportLayout(r.desc.data(), r.desc.size()).numbered, r.numbered);
   }
 }
 
-TEST(ReportDescriptor, SizesEachReportIdAndGivesTheLongestWithTheIdByte) {
+TEST(ReportLayout, SizesEachReportIdAndGivesTheLongestWithTheIdByte) {
   struct Row {
     const char* what;
     std::vector<std::uint8_t> desc;
@@ -96,11 +101,11 @@ TEST(ReportDescriptor, SizesEachReportIdAndGivesTheLongestWithTheIdByte) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    const ReportSizes s = ParseReportSizes(r.desc.data(), r.desc.size());
+    const hidparse::ReportLayout s = ParseReportLayout(r.desc.data(), r.desc.size());
     EXPECT_EQ(s.numbered, r.numbered);
-    EXPECT_EQ(s.MaxInputBytes(), r.maxIn);
-    EXPECT_EQ(s.MaxOutputBytes(), r.maxOut);
-    EXPECT_EQ(s.MaxFeatureBytes(), r.maxFeature);
+    EXPECT_EQ(s.MaxReportBytes(ReportKind::kInput), r.maxIn);
+    EXPECT_EQ(s.MaxReportBytes(ReportKind::kOutput), r.maxOut);
+    EXPECT_EQ(s.MaxReportBytes(ReportKind::kFeature), r.maxFeature);
   }
 }
 
@@ -109,12 +114,12 @@ TEST(ReportDescriptor, MadeVendorDescriptorsParseBackToTheirLengths) {
     for (const std::uint32_t n : {1u, 8u, 255u, 4096u, 16383u}) {
       SCOPED_TRACE(testing::Message() << (numbered ? "numbered " : "unnumbered ") << n);
       const auto d = MakeVendorReportDescriptor(numbered, 3, n, n / 2 + 1);
-      const ReportSizes s = ParseReportSizes(d.data(), d.size());
+      const hidparse::ReportLayout s = ParseReportLayout(d.data(), d.size());
       EXPECT_EQ(s.numbered, numbered);
-      EXPECT_EQ(s.MaxInputBytes(), n + 1);
-      EXPECT_EQ(s.MaxOutputBytes(), n / 2 + 2);
-      EXPECT_EQ(s.usagePage, 0xFF00);
-      EXPECT_EQ(s.usage, 0x01);
+      EXPECT_EQ(s.MaxReportBytes(ReportKind::kInput), n + 1);
+      EXPECT_EQ(s.MaxReportBytes(ReportKind::kOutput), n / 2 + 2);
+      EXPECT_EQ(s.UsagePage(), 0xFF00);
+      EXPECT_EQ(s.Usage(), 0x01);
     }
   }
 }

@@ -7,8 +7,8 @@
 
 #include <chrono>
 
-#include "platform/hid/descriptor_decoder.h"
 #include "platform/hid/hid_descriptor.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 #include "tests/platform/hid/hid_client.h"
@@ -262,7 +262,7 @@ TEST_F(SimDeviceTest, TheDescriptorDeclaresTheConfiguredReports) {
   struct Row {
     const char* what;
     SimDeviceConfig config;
-    ReportByteCounts sizes;
+    hidparse::ReportByteCounts sizes;
   } rows[] = {
       {"the --simulate shape", {.featureReportLength = 8}, {0, 8, 8, 8}},
       {"numbered, report ID counted in the lengths",
@@ -278,10 +278,10 @@ TEST_F(SimDeviceTest, TheDescriptorDeclaresTheConfiguredReports) {
     Handle h(OpenShared(dev->Path(), GENERIC_READ));
     std::vector<BYTE> d;
     ASSERT_TRUE(GetReportDescriptor(h.h, &d));
-    const DecodedDescriptor decoded = DecodeReportDescriptor(d.data(), d.size());
-    EXPECT_TRUE(decoded.problems.empty());
-    ASSERT_EQ(decoded.reports.size(), 1u);
-    const ReportByteCounts& s = decoded.reports[0];
+    const hidparse::ReportLayout layout = hidparse::ParseReportLayout(d.data(), d.size());
+    EXPECT_TRUE(layout.problems.empty());
+    ASSERT_EQ(layout.ReportTable().size(), 1u);
+    const hidparse::ReportByteCounts s = layout.ReportTable()[0];
     EXPECT_EQ(s.reportId, r.sizes.reportId);
     EXPECT_EQ(s.inputBytes, r.sizes.inputBytes);
     EXPECT_EQ(s.outputBytes, r.sizes.outputBytes);

@@ -1,6 +1,7 @@
-// A HID report descriptor decoded for a person: each item named, indented by
-// the collection it is in, and the size of every report it declares. Pure
-// functions; malformed input is described, never read past its end.
+// A HID report descriptor told to a person: each item named, indented by the
+// collection it is in, the size of every report it declares and what is
+// wrong with it. Words only; the meaning comes from the one descriptor model
+// (platform/hid/hidparse), so the printout never disagrees with the backends.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace corvel::hid {
+#include "platform/hid/hidparse/report_layout.h"
+
+namespace corvel::codec {
 
 struct DescriptorItem {
   std::size_t offset = 0;           // of the prefix byte
@@ -17,26 +20,20 @@ struct DescriptorItem {
   std::string text;                 // "Usage Page (Generic Desktop)"
 };
 
-// Sizes of one report in bytes, the report ID byte not counted; 0 for a
-// direction the report does not have.
-struct ReportByteCounts {
-  unsigned reportId = 0;  // 0: the device's reports are not numbered
-  unsigned inputBytes = 0;
-  unsigned outputBytes = 0;
-  unsigned featureBytes = 0;
-};
-
 struct DecodedDescriptor {
   std::vector<DescriptorItem> items;
-  // One entry per report ID, ascending; a descriptor without Report ID items
-  // has the single entry 0.
-  std::vector<ReportByteCounts> reports;
-  // What is wrong with it, one sentence each: a truncated item, an End
-  // Collection without a Collection, a Pop without a Push, ...
+  // The layout's report table: one row per report ID, ascending; a
+  // descriptor without Report ID items has the single row 0.
+  std::vector<hidparse::ReportByteCounts> reports;
+  // The layout's problems, one sentence each ("truncated item at byte 7").
   std::vector<std::string> problems;
 };
 
 DecodedDescriptor DecodeReportDescriptor(const std::uint8_t* descriptor, std::size_t length);
+
+// One of the layout's problems as a sentence; descriptor is the one it came from.
+std::string ProblemText(const hidparse::Problem& problem, const std::uint8_t* descriptor,
+                        std::size_t length);
 
 // The descriptor as text: its bytes in hex (16 a line), the decoded items
 // (their bytes, then the name indented two spaces per collection), the report
@@ -46,4 +43,4 @@ std::string FormatReportDescriptor(const std::uint8_t* descriptor, std::size_t l
 // Bytes as lowercase hex digit pairs, separated by sep.
 std::string HexBytes(const std::uint8_t* bytes, std::size_t count, const char* sep = "");
 
-}  // namespace corvel::hid
+}  // namespace corvel::codec

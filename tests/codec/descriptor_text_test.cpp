@@ -1,7 +1,7 @@
 // The descriptor decoder on real-world descriptor shapes and on the kernel
 // gadgets' own descriptors: item names, indentation by collection, every
 // report's sizes, and malformed input described without reading past its end.
-#include "platform/hid/descriptor_decoder.h"
+#include "codec/descriptor_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <sstream>
 #include <vector>
 
-namespace corvel::hid {
+namespace corvel::codec {
+
+using hidparse::ReportByteCounts;
 namespace {
 
 std::vector<std::uint8_t> FromHex(const std::string& text) {
@@ -149,9 +151,11 @@ TEST(DescriptorDecoder, MalformedInputIsDescribedAndNeverOverrun) {
       {"End Collection first", "c0 09 01", "End Collection without a Collection at byte 0"},
       {"collection never closed", "a1 01 09 01", "1 collection(s) left open"},
       {"Pop without Push", "b4", "Pop without a Push at byte 0"},
-      {"Report ID 0", "85 00 75 08 95 01 81 02", "Report ID 0 is outside 1-255 at byte 0"},
-      {"fields before the first Report ID", "75 08 95 01 81 02 85 01 81 02",
+      {"Report ID 0", "a1 01 85 00 75 08 95 01 81 02 c0", "Report ID 0 is outside 1-255 at byte 2"},
+      {"fields before the first Report ID", "a1 01 75 08 95 01 81 02 85 01 81 02 c0",
        "fields before the first Report ID belong to no report"},
+      {"Input outside any collection", "75 08 95 01 81 02",
+       "Input, Output or Feature outside any collection at byte 4"},
       {"long item is skipped whole", "fe 02 10 85 01 c0",
        "End Collection without a Collection at byte 5"},
       {"empty", "", ""},
@@ -186,7 +190,7 @@ TEST(DescriptorDecoder, AnyBytesDecodeWithinTheirLength) {
   }
   // Huge sizes and counts in one report saturate (at 2^32 - 1 bits) instead
   // of wrapping round to a small size.
-  const auto huge = FromHex("77 ff ff ff ff 97 ff ff ff ff 81 02 81 02 81 02");
+  const auto huge = FromHex("a1 01 77 ff ff ff ff 97 ff ff ff ff 81 02 81 02 81 02 c0");
   const DecodedDescriptor decoded = DecodeReportDescriptor(huge.data(), huge.size());
   ASSERT_EQ(decoded.reports.size(), 1u);
   EXPECT_EQ(decoded.reports[0].inputBytes, (std::uint64_t{UINT32_MAX} + 7) / 8);
@@ -201,4 +205,4 @@ TEST(DescriptorDecoder, ExtendedUsagesNameTheirOwnPage) {
 }
 
 }  // namespace
-}  // namespace corvel::hid
+}  // namespace corvel::codec
