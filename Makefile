@@ -1,5 +1,7 @@
 # make run   builds and starts the tool (with the simulated device)
-# make test  builds and runs every test: normal, ASan+UBSan and TSan builds
+# make test  builds and runs every test: normal, ASan+UBSan and TSan builds,
+#            and every fuzz target (clang) for FUZZ_RUNS executions from a
+#            fixed seed
 # make bench builds and runs the benchmarks
 # make fuzz  builds the libFuzzer targets with clang and runs each for
 #            FUZZ_SECONDS (30; e.g. make fuzz FUZZ_SECONDS=600)
@@ -7,10 +9,10 @@
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-svg-dev libqcustomplot-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
-            desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base
-# Only make fuzz needs clang and its runtime (libFuzzer, the sanitizers).
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+            desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base \
+            clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 30
+FUZZ_RUNS ?= 200000
 JOBS ?= $(shell nproc)
 
 
@@ -29,7 +31,7 @@ run: build
 	tools/run.sh build/app/corvel --simulate
 
 test: deps
-	@tools/run-tests.sh build build-asan build-tsan
+	@JOBS=$(JOBS) FUZZ_RUNS=$(FUZZ_RUNS) tools/run-tests.sh build build-asan build-tsan build-fuzz
 
 bench: build
 	build/bench/codec_bench
@@ -42,7 +44,7 @@ bench: build
 	build/bench/periodic_send_bench
 
 fuzz:
-	@tools/install-deps.sh $(PACKAGES) $(FUZZ_PACKAGES)
+	@tools/install-deps.sh $(PACKAGES)
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCORVEL_FUZZ=ON -DCORVEL_SANITIZE=address,undefined \
 	  -DCORVEL_KERNEL_TESTS=OFF

@@ -1,5 +1,5 @@
-// The program's entry point: the few command-line options first, then the
-// framework's AfxWinMain runs theApp.
+// The program's entry point: the command line first; the commands run here,
+// and only the dialog loads its module and the GUI libraries it links.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,13 +8,10 @@
 
 #include "app/cli/cli_table.h"
 #include "app/command_line.h"
-#include "app/device_list.h"
-#include "app/recording_file.h"
-#include "app/simulated_device.h"
+#include "app/dialog_entry.h"
+#include "app/simulation.h"
 #include "app/udev_rule.h"
-#include "platform/hid/hid_inventory.h"
-#include "platform/ui/cwinapp.h"
-#include "platform/ui/resource.h"
+#include "res/version.h"
 
 namespace {
 
@@ -30,10 +27,8 @@ bool HaveDisplay() {
 }
 
 void PrintVersion() {
-  const corvel::ui::VersionResource* v = corvel::ui::FindVersionResource();
-  if (v == nullptr) return;
-  std::printf("corvel %u.%u.%u.%u\n", v->fileVersion[0], v->fileVersion[1], v->fileVersion[2],
-              v->fileVersion[3]);
+  const auto* v = kCorvelFileVersion;
+  std::printf("corvel %u.%u.%u.%u\n", v[0], v[1], v[2], v[3]);
 }
 
 }  // namespace
@@ -72,17 +67,12 @@ int main(int argc, char** argv) {
     request.json = cmd.json;
   }
 
-  std::vector<std::shared_ptr<corvel::hid::sim::SimDevice>> simulated;
-  if (cmd.simulate) simulated = AddSimulatedDevices();
-  std::vector<std::unique_ptr<corvel::hid::rec::RecordingPlayer>> players;
-  if (std::string error; !AddRecordingPlayers(
-          cmd.simulateFiles, {.speed = cmd.simulateSpeed, .loop = cmd.simulateLoop}, &players,
-          &error)) {
-    std::fprintf(stderr, "corvel: %s\n", error.c_str());
-    return kExitUsage;
-  }
-
   if (cmd.action != CommandLine::Action::kRunDialog) {
+    Simulation simulation;
+    if (std::string error; !StartSimulation(cmd, &simulation, &error)) {
+      std::fprintf(stderr, "corvel: %s\n", error.c_str());
+      return kExitUsage;
+    }
     CliStreams io{std::cin, std::cout, std::cerr};
     return RunCliCommand(request, io);
   }
@@ -92,9 +82,5 @@ int main(int argc, char** argv) {
                  "desktop session,\nor under a virtual X server: xvfb-run -a corvel\n");
     return kExitDeviceIo;
   }
-  if (argc <= 1) return AfxWinMain(argc, argv);
-  // Our options are not Qt's: the framework sees the program's name alone.
-  int qtArgc = 1;
-  char* qtArgv[] = {argv[0], nullptr};
-  return AfxWinMain(qtArgc, qtArgv);
+  return RunDialogModule(argc, argv);
 }

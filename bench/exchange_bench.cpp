@@ -12,6 +12,7 @@
 //
 //   exchange_bench [seconds per rate, default 10]
 //   exchange_bench --brief      every part for a moment (make test)
+//   exchange_bench --duration SECONDS ...  (the long-run mode, exchange_long_run.h)
 #include <sys/resource.h>
 
 #include <QAbstractScrollArea>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "bench/display_yardstick.h"
+#include "bench/exchange_long_run.h"
 #include "bench/painted_lines.h"
 #include "bench/thread_cpu.h"
 #include "bench/ui_heartbeat.h"
@@ -407,6 +409,7 @@ void Rates(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, long uiT
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--duration") == 0) return RunExchangeLongRun(argc, argv);
   const bool brief = argc > 1 && std::strcmp(argv[1], "--brief") == 0;
   const double seconds = brief ? 0.3 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -21,7 +21,7 @@ bool FourHexDigits(const std::string& s) {
 
 bool IsCommand(const std::string& s) {
   for (const char* name :
-       {"list", "send", "read", "get-feature", "set-feature", "get-input", "descriptor"}) {
+       {"list", "send", "read", "get-feature", "set-feature", "get-input", "descriptor", "run"}) {
     if (s == name) return true;
   }
   return false;

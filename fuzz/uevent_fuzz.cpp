@@ -1,6 +1,7 @@
 // The kernel's uevent and sysfs number text against regular-expression
 // models: the identity comes from the first HID_ID line in the exact form
-// "%04X:%08X:%08X" and from nothing else; sysfs words are "%04x\n".
+// "%04X:%08X:%08X", only before the device's text begins, and from nothing
+// else; sysfs words are "%04x\n".
 #include <regex>
 #include <string>
 
@@ -13,21 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const HidUevent u = corvel::hid::hidraw::ParseHidUevent(text);
 
-  // The model: the first line that starts with HID_ID=, whole, not counting
-  // the lines of the name (from the first HID_NAME= to the next HID_PHYS=).
+  // The model: the first line that starts with HID_ID=, whole, if it comes
+  // before every line that starts one of the device's text keys.
   std::size_t pos = 0;
   std::string idLine;
-  bool found = false, inName = false, sawName = false;
+  bool found = false;
   while (pos <= text.size() && !found) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(pos, end - pos);
-    if (inName && line.rfind("HID_PHYS=", 0) == 0) inName = false;
-    if (!sawName && line.rfind("HID_NAME=", 0) == 0) {
-      sawName = inName = true;
-      // A name without a HID_PHYS line after it is one line long.
-      inName = text.find("\nHID_PHYS=", pos) != std::string::npos;
-    } else if (!inName && line.rfind("HID_ID=", 0) == 0) {
+    if (line.rfind("HID_NAME=", 0) == 0 || line.rfind("HID_PHYS=", 0) == 0 ||
+        line.rfind("HID_UNIQ=", 0) == 0)
+      break;
+    if (line.rfind("HID_ID=", 0) == 0) {
       idLine = line;
       found = true;
     }
@@ -45,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(u.bus == 0 && u.vendorId == 0 && u.productId == 0);
   }
   // The name is a piece of the text that followed "HID_NAME=".
+  // The name and the serial number are pieces of the text after their keys.
   if (!u.name.empty()) FUZZ_CHECK(text.find("HID_NAME=" + u.name) != std::string::npos);
+  if (!u.uniq.empty()) FUZZ_CHECK(text.find("HID_UNIQ=" + u.uniq) != std::string::npos);
 
   static const std::regex kWord("([0-9a-fA-F]{4})\n?");
   const auto word = corvel::hid::hidraw::ParseSysfsHexWord(text);

@@ -7,6 +7,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/win_types.h"
 #include "res/resource.h"
+#include "res/version.h"
 
 namespace {
 
@@ -127,7 +128,9 @@ const corvel::ui::IconGroupResource kIcons[] = {
     {IDR_MAINFRAME, kIcon128, std::size(kIcon128)},
 };
 
-const corvel::ui::VersionResource kVersion = {{1, 0, 0, 1}, {1, 0, 0, 1}};
+constexpr const std::uint16_t* kV = kCorvelFileVersion;
+const corvel::ui::VersionResource kVersion = {{kV[0], kV[1], kV[2], kV[3]},
+                                              {kV[0], kV[1], kV[2], kV[3]}};
 
 const corvel::ui::ResourceModule kModule = {
     kDialogs, std::size(kDialogs), kStrings,  std::size(kStrings),

@@ -80,7 +80,19 @@ bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std
 }
 
 bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
-  (name == "--json" ? r.json : r.raw) = true;
+  (name == "--json"  ? r.json
+   : name == "--raw" ? r.raw
+   : name == "--tap" ? r.tap
+                     : r.keepGoing) = true;
+  return true;
+}
+
+bool ReadJunit(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  if (value.empty()) {
+    *error = "--junit needs a file name";
+    return false;
+  }
+  r.junitPath = value;
   return true;
 }
 
@@ -102,6 +114,9 @@ const CliOption kOptFormat{"--format", "F", ReadFormat};
 const CliOption kOptLength{"--length", "N", ReadLength};
 const CliOption kOptJson{"--json", nullptr, ReadFlag};
 const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
+const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
+const CliOption kOptTap{"--tap", nullptr, ReadFlag};
+const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {
@@ -115,6 +130,16 @@ bool ReadReportsArgument(const std::string& name, const std::string& value, CliR
     return true;
   }
   return ReadReportArgument(name, value, r, error);
+}
+
+bool ReadScriptArgument(const std::string&, const std::string& value, CliRequest& r,
+                        std::string* error) {
+  if (value.empty()) {
+    *error = "the script is missing (a file, or - for standard input)";
+    return false;
+  }
+  r.scriptPath = value;
+  return true;
 }
 
 bool ReadReportIdArgument(const std::string&, const std::string& value, CliRequest& r,

@@ -8,19 +8,24 @@
 extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial;
 extern const CliOption* const kSelectionOptions[5];
 
-extern const CliOption kOptRead;      // --read N: input reports after a send
-extern const CliOption kOptCount;     // --count N: input reports to read
-extern const CliOption kOptTimeout;   // --timeout MS
-extern const CliOption kOptInterval;  // --interval MS: between reports of send -
-extern const CliOption kOptFormat;    // --format dialog|plain|json
-extern const CliOption kOptLength;    // --length N: a get-report's bytes
-extern const CliOption kOptJson;      // --json
-extern const CliOption kOptRaw;       // --raw
+extern const CliOption kOptRead;       // --read N: input reports after a send
+extern const CliOption kOptCount;      // --count N: input reports to read
+extern const CliOption kOptTimeout;    // --timeout MS
+extern const CliOption kOptInterval;   // --interval MS: between reports of send -
+extern const CliOption kOptFormat;     // --format dialog|plain|json
+extern const CliOption kOptLength;     // --length N: a get-report's bytes
+extern const CliOption kOptJson;       // --json
+extern const CliOption kOptRaw;        // --raw
+extern const CliOption kOptJunit;      // --junit FILE
+extern const CliOption kOptTap;        // --tap
+extern const CliOption kOptKeepGoing;  // --keep-going
 
 // Plain arguments' readers.
 bool ReadReportArgument(const std::string& name, const std::string& value, CliRequest& r,
                         std::string* error);  // HEX
 bool ReadReportsArgument(const std::string& name, const std::string& value, CliRequest& r,
                          std::string* error);  // HEX, or - for standard input
+bool ReadScriptArgument(const std::string& name, const std::string& value, CliRequest& r,
+                        std::string* error);  // SCRIPT, or - for standard input
 bool ReadReportIdArgument(const std::string& name, const std::string& value, CliRequest& r,
                           std::string* error);  // ID

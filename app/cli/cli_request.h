@@ -35,6 +35,10 @@ struct CliRequest {
   std::optional<unsigned> timeoutMs;   // send, read, run
   std::optional<unsigned> intervalMs;  // send -: between reports
   ReportFormat format = ReportFormat::kDialog;
-  bool json = false;  // list, descriptor
-  bool raw = false;   // descriptor
+  bool json = false;                     // list, descriptor
+  bool raw = false;                      // descriptor
+  std::string scriptPath;                // run: the script, - for standard input
+  std::optional<std::string> junitPath;  // run --junit FILE
+  bool tap = false;                      // run --tap
+  bool keepGoing = false;                // run --keep-going
 };

@@ -119,6 +119,40 @@ const std::vector<CliCommand> kCommands = {
         .check = RawOrJson,
         .run = RunDescriptor,
     },
+    {
+        .name = "run",
+        .usage = "SCRIPT|- DEVICE [--timeout MS] [--keep-going] [--junit FILE] [--tap]",
+        .brief = "SCRIPT [--junit FILE]",
+        .summary = "a script of steps against one device",
+        .help = "Runs a script of steps, one a line, in one process against one device; the\n"
+                "script (a file, or - for standard input) is checked whole before the device\n"
+                "is opened, and a bad line is a usage error naming its number.\n"
+                "  send HEX                    an output report, report ID first\n"
+                "  expect HEX [--within MS]    the oldest input report not yet taken must\n"
+                "                              match it whole: .. matches any byte, a * at\n"
+                "                              the end any rest\n"
+                "  read [N]                    takes and prints the next N input reports\n"
+                "  wait MS                     a pause (input reports are kept meanwhile)\n"
+                "  get-feature ID              prints feature report ID\n"
+                "  set-feature HEX             sends a feature report\n"
+                "  get-input ID                prints input report ID, by request\n"
+                "  expect-feature ID HEX       feature report ID must match HEX\n"
+                "  repeat N ... end            the steps between, N times (nestable)\n"
+                "  # ...                       a comment\n"
+                "Each step's outcome and time is printed as it comes. The script stops at\n"
+                "the first failed step; the steps after it are listed as skipped.\n"
+                "  --timeout MS   for each send, read and expect without --within (1000)\n"
+                "  --keep-going   go on after an expectation that did not hold\n"
+                "  --junit FILE   write a JUnit XML report: one test case per expectation\n"
+                "                 (and one for a step that failed otherwise)\n"
+                "  --tap          print TAP instead of the step lines\n"
+                "Exit 0 when every step held, 6 when the first failure was a mismatch, 5\n"
+                "when it was a timeout, else the device error's code.\n",
+        .options = {&kOptTimeout, &kOptKeepGoing, &kOptJunit, &kOptTap},
+        .arguments = {{"SCRIPT", ReadScriptArgument,
+                       "the script is missing (a file, or - for standard input)"}},
+        .run = RunRun,
+    },
 };
 
 }  // namespace

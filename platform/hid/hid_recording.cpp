@@ -125,10 +125,16 @@ class Reader {
       case 'I': {
         Section& s = Current();
         if (s.device.identityKnown) return RecordingError::kRepeatedLine;
-        if (f.size() != 3 || !ParseNumber<std::uint16_t>(f[0], 16, 0xFFFF, &s.device.bus) ||
-            !ParseNumber<std::uint16_t>(f[1], 16, 0xFFFF, &s.device.vendorId) ||
-            !ParseNumber<std::uint16_t>(f[2], 16, 0xFFFF, &s.device.productId))
+        // Read whole before any of it is kept: a refused (or cut, skipped)
+        // line leaves the device as it was.
+        std::uint16_t bus = 0, vendorId = 0, productId = 0;
+        if (f.size() != 3 || !ParseNumber<std::uint16_t>(f[0], 16, 0xFFFF, &bus) ||
+            !ParseNumber<std::uint16_t>(f[1], 16, 0xFFFF, &vendorId) ||
+            !ParseNumber<std::uint16_t>(f[2], 16, 0xFFFF, &productId))
           return RecordingError::kBadNumber;
+        s.device.bus = bus;
+        s.device.vendorId = vendorId;
+        s.device.productId = productId;
         s.device.identityKnown = true;
         return RecordingError::kNone;
       }

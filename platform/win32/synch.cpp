@@ -32,7 +32,9 @@ class EventObject final : public KernelObject {
 std::shared_ptr<EventObject> ReferenceEvent(HANDLE h) {
   std::shared_ptr<KernelObject> object = ReferenceHandle(h);
   // EventObject is final: an exact type test, cheaper than a dynamic_cast.
-  if (!object || typeid(*object) != typeid(EventObject)) {
+  // The object is named first: clang warns of a dereference inside typeid.
+  const KernelObject* raw = object.get();
+  if (raw == nullptr || typeid(*raw) != typeid(EventObject)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }

@@ -104,7 +104,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
   const std::string help = UsageText();
   for (const char* option :
        {"--simulate", "--list", "--udev-rule", "--install", "--version", "--help", "list", "send",
-        "read", "get-feature", "set-feature", "get-input", "descriptor"}) {
+        "read", "get-feature", "set-feature", "get-input", "descriptor", "run"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.back(), '\n');

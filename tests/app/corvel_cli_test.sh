@@ -85,6 +85,37 @@ expect 1 err "the device refused the request" --simulate-file "$rec" get-input 0
 expect 2 err "corvel: $bad:3: the length differs from the number of bytes" --simulate-file "$rec" --simulate-file "$bad" list
 expect 2 err "corvel: --simulate-speed needs a number above 0" --simulate-speed -1 list
 expect 2 err "corvel: --simulate-file needs a recording file" --simulate-file
+expect 2 err "corvel: send: --vid given twice" --simulate send 00 $sim --vid 0483
+expect 0 out "[1] ----->00aabb000000000000" --simulate send "00 0xaa,bb" $sim --read 1
+printf 'send 0011\nexpect 00 11 *\n' >"$out.script"
+expect 0 out "run: 2 steps: 2 ok, 0 failed, 0 skipped; 1 expectations: 1 held, 0 failed" --simulate run "$out.script" $sim
+printf 'send 0011\nexpect 00 22 *\n' | "$corvel" --simulate run - $sim --keep-going >"$out" 2>"$err"
+rc=$?
+if [ "$rc" -ne 6 ] || ! grep -qF "corvel: run: line 2: expect 00 22 *: came 001100000000000000" "$err"; then
+  echo "FAIL: run with a mismatch: exit $rc (want 6)"; cat "$out" "$err"; failures=$((failures + 1))
+fi
+rm -f "$out.script"
+
+# The commands never load the GUI libraries: the dynamic loader's own list of
+# what it maps. The dialog's start loads them (here it then stops at once, on
+# a recording file that is not there), which shows the check can see them.
+gui_libs() {  # gui_libs ARGS...: the Qt libraries mapped while corvel ARGS runs
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_DEBUG=libs "$corvel" "$@" \
+    </dev/null 2>&1 >/dev/null | grep -o 'libQt6[A-Za-z]*\.so[.0-9]*' | sort -u
+}
+for args in "--version" "--simulate list" "--simulate send 0011 $sim --read 1" \
+            "--simulate --list --json" "--help"; do
+  # shellcheck disable=SC2086
+  libs=$(gui_libs $args)
+  [ -z "$libs" ] || { echo "FAIL: corvel $args maps $libs"; failures=$((failures + 1)); }
+done
+libs=$(gui_libs --simulate-file /nonexistent/recording.txt)
+case "$libs" in
+  *libQt6Widgets*) ;;
+  *) echo "FAIL: the dialog's start maps no Qt library ($libs): the check sees nothing"
+     failures=$((failures + 1)) ;;
+esac
+
 # The dialog needs a display: a plain message instead of Qt's abort.
 expect 1 err "no display" --simulate
 expect 1 err "xvfb-run" 

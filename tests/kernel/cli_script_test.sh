@@ -6,11 +6,11 @@
 set -u
 corvel=$1 uhid=$2
 failures=0
-out=$(mktemp) err=$(mktemp) node=$(mktemp)
+out=$(mktemp) err=$(mktemp) node=$(mktemp) script=$(mktemp) junit=$(mktemp)
 player=""
 cleanup() {
   [ -z "$player" ] || { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; }
-  rm -f "$out" "$err" "$node"
+  rm -f "$out" "$err" "$node" "$script" "$junit"
 }
 trap cleanup EXIT
 
@@ -65,7 +65,33 @@ expect 0 descriptor --path "$dev"
 has "$out" "Feature (Data,Var,Abs)"
 has "$out" "  3           0       0        4"
 
-# 4. Each failure's exit code.
+# 4. corvel run: a flash-test style script in one process, a JUnit report for
+# CI; then a mismatch, and the uhid device's feature report kept between steps.
+cat >"$script" <<'EOF'
+# the command and its answer, three times
+repeat 3
+  send 00 01 02 03 04 05 06 07
+  expect 00 01 02 03 04 05 06 07 00 --within 3000
+end
+send 00 aa
+read
+EOF
+expect 0 run "$script" --path "$gadget" --junit "$junit"
+has "$out" "ok      line 4 [3/3]: expect 00 01 02 03 04 05 06 07 00 --within 3000"
+has "$out" "        00aa00000000000000"
+has "$junit" '<testsuite name="'"$script"'" tests="3" failures="0" errors="0" skipped="0"'
+printf 'send 0011\nexpect 0022 * --within 3000\nsend 0033\n' >"$script"
+expect 6 run "$script" --path "$gadget" --tap
+has "$out" "  message: \"came 001100000000000000\""
+has "$out" "ok 3 - line 3: send 0033 # SKIP"
+printf 'set-feature 03 b1 b2 b3 b4\nexpect-feature 3 03 b1 b2 .. *\nget-feature 3\n' >"$script"
+expect 0 run "$script" --path "$dev"
+has "$out" "        03b1b2b3b4"
+printf 'send 0011\nsned 0011\n' >"$script"
+expect 2 run "$script" --path "$gadget"
+has "$err" "corvel: run: line 2: unknown step 'sned'"
+
+# 5. Each failure's exit code.
 expect 1 get-feature 9 --length 5 --path "$dev"
 expect 2 send 0011 --path
 has "$err" "corvel: send: --path needs a value"

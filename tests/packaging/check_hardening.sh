@@ -1,7 +1,8 @@
 #!/bin/sh
-# check_hardening.sh [--fortify] BINARY...: each binary is a PIE with full
-# RELRO (GNU_RELRO and BIND_NOW), a stack that is not executable, and calls
-# the stack protector; with --fortify it also calls fortified *_chk functions.
+# check_hardening.sh [--fortify] BINARY...: each binary is a PIE (a shared
+# module: position-independent) with full RELRO (GNU_RELRO and BIND_NOW), a
+# stack that is not executable, and calls the stack protector; with --fortify
+# it also calls fortified *_chk functions.
 set -u
 fortify=0
 [ "${1:-}" = --fortify ] && { fortify=1; shift; }
@@ -11,7 +12,10 @@ for bin in "$@"; do
   [ -f "$bin" ] || { fail "$bin" "missing"; continue; }
   readelf -hW "$bin" | grep -Eq 'Type:[[:space:]]+DYN' || fail "$bin" "not position-independent (ELF type is not DYN)"
   dyn=$(readelf -dW "$bin")
-  echo "$dyn" | grep -Eq '\(FLAGS_1\).*PIE' || fail "$bin" "no PIE flag"
+  case "$bin" in
+    *.so) ;;
+    *) echo "$dyn" | grep -Eq '\(FLAGS_1\).*PIE' || fail "$bin" "no PIE flag" ;;
+  esac
   echo "$dyn" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "$bin" "no BIND_NOW (partial RELRO)"
   segments=$(readelf -lW "$bin")
   echo "$segments" | grep -q 'GNU_RELRO' || fail "$bin" "no GNU_RELRO segment"

@@ -1,5 +1,6 @@
 #!/bin/sh
-# cmake --install into a scratch prefix: exactly the binary, the desktop
+# cmake --install into a scratch prefix: exactly the binary and its dialog
+# module, the desktop
 # entry, the icons (each PNG as large as its folder says), the udev rule and
 # the helper it runs, the manual page and the Debian copyright and changelog;
 # the desktop entry names what was installed, the manual page renders
@@ -16,6 +17,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --
 
 sizes="16 24 32 48 64 96 128 256"
 expected="bin/corvel
+lib/corvel/corvel-dialog.so
 lib/udev/corvel-vendor-hid
 lib/udev/rules.d/70-corvel-hidraw.rules
 share/applications/corvel.desktop

@@ -1,22 +1,25 @@
 #!/bin/sh
-# The installed binary carries none of the test support: no symbol of a
-# testing namespace or library (tests/support) may end up in it. The
-# program's own dialog class must be there, so a stripped binary cannot pass.
+# The installed program and its dialog module carry none of the test
+# support: no symbol of a testing namespace or library (tests/support) may
+# end up in them. The program's own dialog class must be in the module, so a
+# stripped one cannot pass.
 set -u
 build=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/corvel-seams-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
-symbols=$(nm -C "$prefix/bin/corvel") || { echo "FAIL: nm on bin/corvel"; exit 1; }
-if ! printf '%s\n' "$symbols" | grep -q 'CCorvelDlg::'; then
-  echo "FAIL: bin/corvel shows no symbols of its own (stripped?)"
+module=$(nm -C "$prefix/lib/corvel/corvel-dialog.so") || { echo "FAIL: nm on the dialog module"; exit 1; }
+if ! printf '%s\n' "$module" | grep -q 'CCorvelDlg::'; then
+  echo "FAIL: lib/corvel/corvel-dialog.so shows no symbols of its own (stripped?)"
   exit 1
 fi
+symbols=$( (nm -C "$prefix/bin/corvel" && printf '%s\n' "$module") ) ||
+  { echo "FAIL: nm on bin/corvel"; exit 1; }
 seams=$(printf '%s\n' "$symbols" | grep -i 'testing')
 if [ -n "$seams" ]; then
-  echo "FAIL: test support in the installed binary:"
+  echo "FAIL: test support in the installed program:"
   printf '%s\n' "$seams"
   exit 1
 fi
-echo "no test seams in bin/corvel"
+echo "no test seams in bin/corvel and its dialog module"

@@ -126,6 +126,10 @@ HidUevent ParseHidUevent(std::string_view text) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(pos, end - pos);
+    // Past the kernel's HID_ID line every HID_ID belongs to the device's text.
+    if (line.starts_with("HID_NAME=") || line.starts_with("HID_PHYS=") ||
+        line.starts_with("HID_UNIQ="))
+      sawId = true;
     if (!sawId && line.starts_with("HID_ID=")) {
       sawId = true;
       // "%04X:%08X:%08X": 4 + 1 + 8 + 1 + 8 characters after the key.

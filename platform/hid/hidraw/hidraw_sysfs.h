@@ -51,15 +51,17 @@ struct HidUevent {
   std::string uniq;
 };
 
-// The kernel writes HID_ID before HID_NAME, HID_PHYS, HID_UNIQ, and the last
-// three hold text the device chose, line breaks included. So only the first
-// HID_ID line counts, and only in the kernel's exact form "%04X:%08X:%08X"
+// The kernel writes, in this order, an optional DRIVER line, HID_ID, then
+// HID_NAME, HID_PHYS and HID_UNIQ, which hold text the device chose (line
+// breaks included), and MODALIAS last. One rule follows from that order: the
+// device's text begins at the first line starting "HID_NAME=", "HID_PHYS=" or
+// "HID_UNIQ=", and a HID_ID line counts only before it. Only the first HID_ID
+// line counts, and only in the kernel's exact form "%04X:%08X:%08X"
 // (uppercase; a malformed first line is not valid, whatever follows); the
 // identifiers are the low 16 bits, as the ioctl gives them. The name runs
 // from the first "HID_NAME=" to the next line starting "HID_PHYS=", line
-// breaks kept, or to the end of its line when none follows; no line of the
-// name is read as a key, not even a HID_ID before which no HID_ID came. The
-// serial number runs from the first "HID_UNIQ=" line to the kernel's last
+// breaks kept, or to the end of its line when none follows. The serial number
+// runs from the first "HID_UNIQ=" line outside the name to the kernel's last
 // line, MODALIAS, or to the end of its line when none follows.
 HidUevent ParseHidUevent(std::string_view text);
 

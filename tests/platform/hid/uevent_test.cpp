@@ -1,6 +1,7 @@
 // The kernel's uevent and sysfs number formats, read strictly: the device
-// writes HID_NAME and HID_UNIQ, so nothing after the first HID_ID line may
-// change the identity, and nothing but the kernel's own spelling is taken.
+// writes HID_NAME, HID_PHYS and HID_UNIQ after the kernel's HID_ID, so nothing
+// after the first HID_ID line or the first of those keys may change the
+// identity, and nothing but the kernel's own spelling is taken.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -52,6 +53,16 @@ TEST(ParseHidUevent, FirstHidIdLineInTheKernelsExactFormOnly) {
       {"bad first line, good second",
        "HID_ID=0003:0000DEAD:0000beef\nHID_ID=0003:00000483:00005760\n", false, 0, 0, 0, ""},
       {"no HID_ID", "HID_NAME=MX Keys\n", false, 0, 0, 0, "MX Keys"},
+      // The kernel writes HID_ID before the device's text: one after the
+      // first text key is the device's, wherever that key's text ends.
+      {"HID_ID after the serial number's key",
+       "HID_UNIQ=\nHID_ID=0300:0000DEAD:0000BEEF\nMODALIAS=", false, 0, 0, 0, ""},
+      {"HID_ID after the name has ended", "HID_NAME=n\nHID_PHYS=p\nHID_ID=0003:0000DEAD:0000BEEF\n",
+       false, 0, 0, 0, "n"},
+      {"HID_ID after HID_PHYS alone", "HID_PHYS=p\nHID_ID=0003:0000DEAD:0000BEEF\n", false, 0, 0, 0,
+       ""},
+      {"other kernel lines before HID_ID",
+       "DRIVER=hid-generic\nOTHER=1\nHID_ID=0003:00000483:00005760\n", true, 3, 0x0483, 0x5760, ""},
       {"empty", "", false, 0, 0, 0, ""},
   };
   for (const Row& r : rows) {

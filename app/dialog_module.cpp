@@ -1,0 +1,27 @@
+// The dialog as a module of its own, loaded by the program only when the
+// dialog is wanted: the commands start without the GUI libraries it links.
+// It exports CorvelDialogMain alone (dialog_module.map); its copies of the
+// device and platform code are its own, so the simulated devices are added
+// here, where the dialog looks for them.
+#include <cstdio>
+#include <string>
+
+#include "app/cli/cli_exit.h"
+#include "app/command_line.h"
+#include "app/dialog_entry.h"
+#include "app/simulation.h"
+#include "platform/ui/cwinapp.h"
+
+extern "C" int CorvelDialogMain(int argc, char** argv) {
+  const CommandLine cmd = ParseCommandLine(argc, argv);
+  Simulation simulation;
+  if (std::string error; !StartSimulation(cmd, &simulation, &error)) {
+    std::fprintf(stderr, "corvel: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  if (argc <= 1) return AfxWinMain(argc, argv);
+  // Our options are not Qt's: the framework sees the program's name alone.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  return AfxWinMain(qtArgc, qtArgv);
+}

@@ -1,0 +1,72 @@
+#include "platform/win32/libloaderapi.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/win32/cstring.h"
+#include "platform/win32/win32_error.h"
+
+namespace {
+
+thread_local std::string t_loaderError;
+
+}  // namespace
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+  const std::string path = CString(lpLibFileName).ToUtf8();
+  t_loaderError.clear();
+  // dlopen says "no such file" also for a library the module needs: ask
+  // about the module itself first.
+  if (access(path.c_str(), F_OK) != 0) {
+    t_loaderError = path + ": " + std::string(std::strerror(errno));
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // RTLD_LOCAL and the module's own symbol table (it exports its entry
+  // only) keep the two copies of shared code apart.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* why = dlerror();
+    t_loaderError = why != nullptr ? why : path;
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  return static_cast<HMODULE>(module);
+}
+
+FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName) {
+  void* address = dlsym(hModule, lpProcName);
+  if (address == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(address);
+}
+
+std::string LoaderErrorText() { return t_loaderError; }
+
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+  if (hModule != nullptr || nSize == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n < 0) {
+    corvel::win32::SetLastErrorFromErrno(errno);
+    return 0;
+  }
+  path[n] = '\0';
+  const CString text = CString::FromUtf8(path);
+  const auto length = static_cast<DWORD>(text.GetLength());
+  if (length + 1 > nSize) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  for (DWORD i = 0; i < length; ++i) lpFilename[i] = text.GetAt(static_cast<int>(i));
+  lpFilename[length] = u'\0';
+  return length;
+}
