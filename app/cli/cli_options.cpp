@@ -1,5 +1,8 @@
 #include "app/cli/cli_options.h"
 
+#include <fstream>
+#include <memory>
+
 #include "app/cli/cli_values.h"
 #include "platform/hid/hidsdi.h"
 
@@ -96,7 +99,68 @@ bool ReadJunit(const std::string&, const std::string& value, CliRequest& r, std:
   return true;
 }
 
+// The reasons of a refused field file, in the command line's words.
+std::string FieldProblemWords(const corvel::fields::FieldProblem& p) {
+  using corvel::fields::FieldError;
+  std::string why;
+  switch (p.code) {
+    case FieldError::kBadSyntax:
+      why = "not NAME = TYPE @BYTE[.BIT][:WIDTH] [* SCALE] [+ OFFSET] [UNIT]";
+      break;
+    case FieldError::kUnknownType:
+      why = "unknown type '" + p.detail + "'";
+      break;
+    case FieldError::kBadPosition:
+      why = "bit position '" + p.detail + "' outside its type";
+      break;
+    case FieldError::kBadNumber:
+      why = "not a number: " + p.detail;
+      break;
+    case FieldError::kDuplicateName:
+      why = "name given twice in one report: " + p.detail;
+      break;
+    case FieldError::kBeyondReport:
+      why = "beyond the report's length (" + p.detail + " bytes after its ID)";
+      break;
+    case FieldError::kNotUtf8:
+      why = "not UTF-8 text";
+      break;
+  }
+  return "line " + std::to_string(p.line) + ": " + why;
+}
+
+bool ReadFields(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  std::ifstream in(value, std::ios::binary);
+  std::string text;
+  // A field file is a page of text; a megabyte is none.
+  constexpr std::size_t kMaxBytes = 1 << 20;
+  if (in) {
+    text.resize(kMaxBytes + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (!in && !in.eof()) {
+    *error = "--fields '" + value + "' cannot be read";
+    return false;
+  }
+  if (text.size() > kMaxBytes) {
+    *error = "--fields '" + value + "' is longer than a field file can be";
+    return false;
+  }
+  auto parsed = corvel::fields::ParseFieldText(text);
+  if (!parsed.problems.empty()) {
+    *error = "--fields '" + value + "': " + FieldProblemWords(parsed.problems[0]);
+    return false;
+  }
+  r.userFields = std::make_shared<const corvel::fields::FieldSet>(std::move(parsed.set));
+  return true;
+}
+
 }  // namespace
+
+std::string DescribeFieldProblem(const corvel::fields::FieldProblem& problem) {
+  return FieldProblemWords(problem);
+}
 
 const CliOption kOptVid{"--vid", "HHHH", ReadIdentifier};
 const CliOption kOptPid{"--pid", "HHHH", ReadIdentifier};
@@ -117,6 +181,7 @@ const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
 const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
 const CliOption kOptTap{"--tap", nullptr, ReadFlag};
 const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
+const CliOption kOptFields{"--fields", "FILE", ReadFields};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {

@@ -19,6 +19,10 @@ extern const CliOption kOptRaw;        // --raw
 extern const CliOption kOptJunit;      // --junit FILE
 extern const CliOption kOptTap;        // --tap
 extern const CliOption kOptKeepGoing;  // --keep-going
+extern const CliOption kOptFields;     // --fields FILE: the user's field definitions
+
+// A refused field definition in the command line's words ("line 3: ...").
+std::string DescribeFieldProblem(const corvel::fields::FieldProblem& problem);
 
 // Plain arguments' readers.
 bool ReadReportArgument(const std::string& name, const std::string& value, CliRequest& r,

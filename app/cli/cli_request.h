@@ -3,11 +3,13 @@
 // an option of a new command adds its field here.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli/cli_exit.h"
+#include "codec/user_fields.h"
 #include "platform/win32/windows_types.h"
 
 struct CliCommand;
@@ -41,4 +43,6 @@ struct CliRequest {
   std::optional<std::string> junitPath;  // run --junit FILE
   bool tap = false;                      // run --tap
   bool keepGoing = false;                // run --keep-going
+  // read --fields FILE: the user's names for report bytes, parsed.
+  std::shared_ptr<const corvel::fields::FieldSet> userFields;
 };

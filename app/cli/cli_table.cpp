@@ -47,13 +47,13 @@ const std::vector<CliCommand> kCommands = {
                 "  --interval MS  with -: the pause between reports (default none)\n"
                 "  --format F     how --read prints reports: dialog, plain or json (see\n"
                 "                 corvel read --help)\n",
-        .options = {&kOptRead, &kOptTimeout, &kOptFormat, &kOptInterval},
+        .options = {&kOptRead, &kOptTimeout, &kOptFormat, &kOptInterval, &kOptFields},
         .arguments = {{"HEX", ReadReportsArgument, kReportMissing}},
         .run = RunSend,
     },
     {
         .name = "read",
-        .usage = "DEVICE [--count N] [--timeout MS] [--format F]",
+        .usage = "DEVICE [--count N] [--timeout MS] [--format F] [--fields FILE]",
         .brief = "[--count N]",
         .summary = "input reports as they come",
         .help = "Prints input reports as they come, one a line, until N have come (default:\n"
@@ -64,9 +64,14 @@ const std::vector<CliCommand> kCommands = {
                 "  --format plain   the bytes in hex only\n"
                 "  --format json    one JSON object a line: number, time (UTC, when the\n"
                 "                   report was read), report_id, length, bytes (hex)\n"
+                "  --fields FILE    the fields FILE names (NAME = TYPE @BYTE ..., see the\n"
+                "                   README) after each report: a line \"    NAME=VALUEUNIT ...\";\n"
+                "                   in JSON \"fields\": source \"user\", name, byte_offset,\n"
+                "                   type, value, unit. A field beyond the device's report\n"
+                "                   is a usage error naming its line.\n"
                 "With --count, fewer than N reports before --timeout is a timeout (exit 5);\n"
                 "without it, --timeout simply ends the reading (exit 0).\n",
-        .options = {&kOptCount, &kOptTimeout, &kOptFormat},
+        .options = {&kOptCount, &kOptTimeout, &kOptFormat, &kOptFields},
         .run = RunRead,
     },
     {

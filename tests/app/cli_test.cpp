@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -189,6 +191,51 @@ TEST_F(CliTest, ReadEndsByCountTimeoutOrRemovalWithItsExitCode) {
   remover.join();
   EXPECT_EQ(o.rc, kExitDeviceIo);
   EXPECT_EQ(o.err, "corvel: read: the device is gone\n");
+}
+
+// The user's names for report bytes, from a field file: after each report in
+// the dialog's form, inside its JSON object; a bad file or a field beyond the
+// device's report is a usage error naming its line.
+TEST_F(CliTest, ReadNamesTheUsersFieldsFromAFieldFile) {
+  SimDevice::Add(EchoConfig());
+  const std::string dir = testing::TempDir();
+  auto write = [&](const char* name, const char* text) {
+    const std::string path = dir + name;
+    std::ofstream(path) << text;
+    return path;
+  };
+  const std::string good = write("fields_good.txt",
+                                 "device 0483 5750\nreport 00\n温度 = i16le @2 * 0.01 °C\n"
+                                 "flag = bit @0.0\n");
+  struct Row {
+    std::vector<std::string> format;
+    const char* shown;  // what follows the report's own printing
+  } rows[] = {
+      {{}, "    温度=25°C flag=1\n"},
+      {{"--format", "json"},
+       ", \"fields\": [{\"source\": \"user\", \"name\": \"温度\", \"byte_offset\": 2, "
+       "\"type\": \"i16le\", \"value\": 25, \"unit\": \"°C\"}, {\"source\": \"user\", "
+       "\"name\": \"flag\", \"byte_offset\": 0, \"type\": \"bit\", \"value\": 1, \"unit\": "
+       "\"\"}]}\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.format));
+    // 01 .. C4 09: 2500 in bytes 2-3 after the report ID.
+    const Outcome o =
+        RunCli(With(With({"send", "0001ffc409", "--read", "1", "--fields", good}), r.format));
+    EXPECT_EQ(o.rc, kExitDone) << o.err;
+    EXPECT_EQ(o.out.substr(o.out.size() - std::min(o.out.size(), std::strlen(r.shown))), r.shown)
+        << o.out;
+  }
+  // Beyond the device's 8-byte input report.
+  const std::string far = write("fields_far.txt", "# far\nx = u16le @7\n");
+  Outcome o = RunCli(With({"read", "--count", "1", "--timeout", "200", "--fields", far}));
+  EXPECT_EQ(o.rc, kExitUsage);
+  EXPECT_EQ(o.err, "corvel: --fields: line 2: beyond the report's length (8 bytes after its ID)\n");
+  const std::string bad = write("fields_bad.txt", "x = u8 @0\ny = u17 @1\n");
+  o = RunCli(With({"read", "--fields", bad}));
+  EXPECT_EQ(o.rc, kExitUsage);
+  EXPECT_EQ(o.err, "read: --fields '" + bad + "': line 2: unknown type 'u17'");
 }
 
 TEST_F(CliTest, LongReportsPassWhole) {
