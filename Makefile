@@ -41,6 +41,7 @@ bench: build
 	tools/kernel-bench.sh build
 	build/bench/failure_bench
 	build/bench/plot_bench
+	build/bench/record_bench
 	build/bench/periodic_send_bench
 
 fuzz:

@@ -12,6 +12,7 @@
 //
 //   exchange_bench [seconds per rate, default 10]
 //   exchange_bench --brief      every part for a moment (make test)
+//   exchange_bench --ticks | --long [BYTES]   that part alone (for a profiler)
 //   exchange_bench --duration SECONDS ...  (the long-run mode, exchange_long_run.h)
 #include <sys/resource.h>
 
@@ -266,7 +267,7 @@ void CompareTicks(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, l
 // report length, at the rate a high-speed endpoint carries for the long
 // ones; the UI thread's CPU is the figure that says whether it keeps up.
 void LongReports(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, long uiThread,
-                 double seconds) {
+                 double seconds, DWORD onlyBytes) {
   std::printf(
       "\nlong reports (hex lines of 2 characters a byte), %.1f s per row, device keeps 8192\n"
       "unread reports; goal: 4096 B at 2,000/s and 512 B at 8,000/s shown 100%% with the UI\n"
@@ -282,6 +283,7 @@ void LongReports(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, lo
   // 16 B: the shortest report the emitter can stamp with its sequence and time.
   for (const Length& l : {Length{16, 8000}, Length{64, 8000}, Length{512, 8000}, Length{4096, 2000},
                           Length{16384, 2000}}) {
+    if (onlyBytes != 0 && l.bytes != onlyBytes) continue;
     auto device = AddDevice(l.bytes, 8192);
     Row ours, theirs;
     double perLineKb = 0;
@@ -410,8 +412,13 @@ void Rates(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, long uiT
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--duration") == 0) return RunExchangeLongRun(argc, argv);
-  const bool brief = argc > 1 && std::strcmp(argv[1], "--brief") == 0;
-  const double seconds = brief ? 0.3 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const char* arg = argc > 1 ? argv[1] : "";
+  const bool brief = std::strcmp(arg, "--brief") == 0;
+  const bool ticksOnly = std::strcmp(arg, "--ticks") == 0;
+  const bool longOnly = std::strcmp(arg, "--long") == 0;
+  const double seconds = brief                               ? 0.3
+                         : (arg[0] == '-' || arg[0] == '\0') ? 10
+                                                             : std::max(1, std::atoi(arg));
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   corvel::ui::SetUpApplication(app);
@@ -428,8 +435,12 @@ int main(int argc, char** argv) {
     bench::DisplayYardstick yard(stats, *dlg.ReceiveArea());
     Displays displays{dlg, yard};
     std::optional<UiHeartbeat> heartbeat(std::in_place);  // gone for the idle figure
-    CompareTicks(displays, stats, *heartbeat, uiThread, brief ? 1 : 3, brief ? 0.3 : 3);
-    LongReports(displays, stats, *heartbeat, uiThread, brief ? 0.3 : 3);
+    if (!longOnly)
+      CompareTicks(displays, stats, *heartbeat, uiThread, brief ? 1 : 3, brief ? 0.3 : 3);
+    if (!ticksOnly)
+      LongReports(displays, stats, *heartbeat, uiThread, brief ? 0.3 : 3,
+                  longOnly && argc > 2 ? std::atoi(argv[2]) : 0);
+    if (ticksOnly || longOnly) return;
     FieldView(displays, dlg, stats, *heartbeat, uiThread, brief ? 1 : 3, brief ? 0.3 : 3);
     Rates(displays, stats, *heartbeat, uiThread, seconds);
 

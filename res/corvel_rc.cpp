@@ -117,11 +117,13 @@ const corvel::ui::StringResource kStrings[] = {
     {IDS_STATUS_BAND, u"显示状态栏(&B)"},
 };
 
-// Rendered from icons/corvel.svg at build time (res/CMakeLists.txt).
-const char* const kIcon128[] = {
-    ":/icons/128/16.png",  ":/icons/128/20.png",  ":/icons/128/24.png", ":/icons/128/32.png",
-    ":/icons/128/40.png",  ":/icons/128/48.png",  ":/icons/128/64.png", ":/icons/128/96.png",
-    ":/icons/128/128.png", ":/icons/128/256.png",
+// Rendered from icons/corvel.svg at build time at these sizes
+// (CORVEL_ICON_SIZES in res/CMakeLists.txt).
+const corvel::ui::IconImageResource kIcon128[] = {
+    {":/icons/128/16.png", 16},   {":/icons/128/20.png", 20}, {":/icons/128/24.png", 24},
+    {":/icons/128/32.png", 32},   {":/icons/128/40.png", 40}, {":/icons/128/48.png", 48},
+    {":/icons/128/64.png", 64},   {":/icons/128/96.png", 96}, {":/icons/128/128.png", 128},
+    {":/icons/128/256.png", 256},
 };
 
 const corvel::ui::IconGroupResource kIcons[] = {

@@ -21,8 +21,11 @@
 #include "ui/report_field_view.h"
 #include "ui/send_pacer.h"
 
-// The receive area keeps this many report lines; older ones leave first.
+// The receive area keeps this many report lines, and at most this many
+// characters (a line break counts 2: long reports make long lines); older
+// lines leave first.
 inline constexpr int kMaxReceiveLines = 100000;
+inline constexpr int kMaxReceiveChars = 32 * 1024 * 1024;
 // Timer 3 looks for the end of a write still pending after its 50 ms.
 inline constexpr UINT_PTR kPendingWriteTimer = 3;
 inline constexpr UINT kPendingWritePeriodMs = 20;

@@ -4,41 +4,17 @@
 #include <thread>
 #include <utility>
 
-#include "codec/descriptor_text.h"
 #include "codec/hex_codec.h"
 #include "device/device_connection.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/synch.h"
 #include "platform/win32/win32_error.h"
 #include "ui/send_text.h"
 
+using corvel::hidparse::ReportKind;
+
 namespace {
-
-enum class Kind { kInput, kFeature };
-
-// The data bytes (without the ID byte) the descriptor declares for report
-// id of the kind; nullopt when it declares no such report.
-std::optional<unsigned> DeclaredDataBytes(const std::vector<BYTE>& descriptor, Kind kind,
-                                          unsigned id) {
-  const auto decoded = corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  for (const corvel::hidparse::ReportByteCounts& r : decoded.reports) {
-    const unsigned bytes = kind == Kind::kFeature ? r.featureBytes : r.inputBytes;
-    if (r.reportId == id && bytes != 0) return bytes;
-  }
-  return std::nullopt;
-}
-
-bool IsNumbered(const std::vector<BYTE>& descriptor) {
-  const auto decoded = corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  return !(decoded.reports.size() == 1 && decoded.reports[0].reportId == 0);
-}
-
-bool DeclaresAnyFeature(const std::vector<BYTE>& descriptor) {
-  const auto decoded = corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
-  for (const corvel::hidparse::ReportByteCounts& r : decoded.reports)
-    if (r.featureBytes != 0) return true;
-  return false;
-}
 
 // One or two hex digits.
 std::optional<BYTE> ParseReportId(CString text) {
@@ -78,8 +54,9 @@ CString DescribeRequestError(DWORD dwError) {
   }
 }
 
-CFeatureReportDlg::CFeatureReportDlg(std::vector<BYTE> descriptor, CWnd* pParent)
-    : CDialog(CFeatureReportDlg::IDD, pParent), m_descriptor(std::move(descriptor)) {}
+CFeatureReportDlg::CFeatureReportDlg(const std::vector<BYTE>& descriptor, CWnd* pParent)
+    : CDialog(CFeatureReportDlg::IDD, pParent),
+      m_layout(corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size())) {}
 
 void CFeatureReportDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -98,11 +75,9 @@ END_MESSAGE_MAP()
 BOOL CFeatureReportDlg::OnInitDialog() {
   // The first feature report the device declares, else 00.
   m_strReportId = u"00";
-  const auto decoded =
-      corvel::codec::DecodeReportDescriptor(m_descriptor.data(), m_descriptor.size());
-  for (const corvel::hidparse::ReportByteCounts& r : decoded.reports) {
-    if (r.featureBytes == 0) continue;
-    m_strReportId.Format(u"%02X", r.reportId);
+  for (const corvel::hidparse::Report& r : m_layout.reports) {
+    if (r.kind != ReportKind::kFeature || r.bits == 0) continue;
+    m_strReportId.Format(u"%02X", static_cast<unsigned>(r.id));
     break;
   }
   CDialog::OnInitDialog();
@@ -133,17 +108,18 @@ void CFeatureReportDlg::GetReport(Request request) {
   }
   CString strId;
   strId.Format(u" %02X", static_cast<unsigned>(*id));
-  if (*id != 0 && !IsNumbered(m_descriptor)) {
+  if (*id != 0 && !m_layout.numbered) {
     Log(strWhat + strId + u"：设备没有报告 ID，报告 ID 必须为 00。");
     return;
   }
-  const auto bytes = DeclaredDataBytes(m_descriptor, bFeature ? Kind::kFeature : Kind::kInput, *id);
-  if (!bytes) {
+  const corvel::hidparse::Report* declared =
+      m_layout.Find(*id, bFeature ? ReportKind::kFeature : ReportKind::kInput);
+  if (declared == nullptr || declared->bits == 0) {
     Log(strWhat + strId + u"：设备的报告描述符没有声明这个" + (bFeature ? u"特征" : u"输入") +
         u"报告，不知道它的长度。");
     return;
   }
-  std::vector<BYTE> report(*bytes + 1, 0);
+  std::vector<BYTE> report(declared->DataBytes() + 1, 0);
   report[0] = *id;
   const DeviceConnection& c = g_DeviceConnection;
   if (!c.bDeviceOpen) {
@@ -184,25 +160,11 @@ void CFeatureReportDlg::OnSetFeature() {
   HexStringToBytes(m_strData, report.data());
   CString strId;
   strId.Format(u" %02X", static_cast<unsigned>(report[0]));
-  // A device that declares feature reports takes only those; one that
-  // declares none is left to answer for itself.
-  if (DeclaresAnyFeature(m_descriptor)) {
-    if (report[0] != 0 && !IsNumbered(m_descriptor)) {
-      Log(strWhat + u"：设备没有报告 ID，第一个字节必须为 00。未发送。");
-      return;
-    }
-    const auto bytes = DeclaredDataBytes(m_descriptor, Kind::kFeature, report[0]);
-    if (!bytes) {
-      Log(strWhat + strId + u"：设备没有声明这个特征报告。未发送。");
-      return;
-    }
-    if (report.size() - 1 > *bytes) {
-      CString s;
-      s.Format(u"发送数据过长：报告 ID 之后有 %u 字节，设备声明的特征报告为 %u 字节。未发送。",
-               static_cast<unsigned>(report.size() - 1), *bytes);
-      Log(strWhat + strId + u"：" + s);
-      return;
-    }
+  // A device that declares no feature report is left to answer for itself.
+  if (const CString problem = CheckAgainstDescriptor(m_layout, ReportKind::kFeature, report);
+      !problem.IsEmpty()) {
+    Log(strWhat + strId + u"：" + problem);
+    return;
   }
   const DeviceConnection& c = g_DeviceConnection;
   if (!c.bDeviceOpen) {

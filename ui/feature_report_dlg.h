@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/ui/afxwin.h"
 #include "res/resource.h"
 
@@ -13,7 +14,7 @@ class CFeatureReportDlg : public CDialog {
  public:
   // descriptor: the open device's report descriptor, for the reports'
   // declared lengths.
-  explicit CFeatureReportDlg(std::vector<BYTE> descriptor, CWnd* pParent = nullptr);
+  explicit CFeatureReportDlg(const std::vector<BYTE>& descriptor, CWnd* pParent = nullptr);
 
   enum { IDD = IDD_FEATURE_REPORT };
 
@@ -42,7 +43,7 @@ class CFeatureReportDlg : public CDialog {
   void EnableRequests(BOOL bEnable);
   void Log(const CString& line);
 
-  std::vector<BYTE> m_descriptor;
+  corvel::hidparse::ReportLayout m_layout;
   // A request runs; Cancel meanwhile ends the dialog once it is over.
   BOOL m_bBusy = FALSE;
   BOOL m_bCancelAfterRequest = FALSE;

@@ -69,6 +69,13 @@ void CCorvelDlg::AppendToReceiveArea(const CString& text) {
   // behind it.
   const int excess = m_editReceive.GetLineCount() - 1 - kMaxReceiveLines;
   if (excess > 0) m_editReceive.RemoveFirstLines(excess);
+  const int extraChars = m_editReceive.GetWindowTextLength() - kMaxReceiveChars;
+  if (extraChars > 0) {
+    // Whole lines: those before the one the excess ends in, and that one
+    // unless the excess ends just before it.
+    const int line = m_editReceive.LineFromChar(extraChars);
+    m_editReceive.RemoveFirstLines(m_editReceive.LineIndex(line) == extraChars ? line : line + 1);
+  }
 
   // Scrolled first, then painted once: the lines counted as shown are the
   // ones on the screen, and no second paint follows.

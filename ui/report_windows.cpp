@@ -33,6 +33,6 @@ void CCorvelDlg::OnReportDescriptor() {
 void CCorvelDlg::OnFeatureReport() {
   std::vector<BYTE> descriptor;
   if (!OpenDeviceDescriptor(*this, descriptor)) return;
-  CFeatureReportDlg dlg(std::move(descriptor), this);
+  CFeatureReportDlg dlg(descriptor, this);
   dlg.DoModal();
 }

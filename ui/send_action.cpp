@@ -11,33 +11,6 @@
 #include "ui/corvel_dlg.h"
 #include "ui/send_text.h"
 
-CString CheckSendText(const CString& text, bool bHex, DWORD maxBytes) {
-  const int n = text.GetLength();
-  CString problem;
-  if (bHex) {
-    // A character that is no digit first: counting digits in "00 11" would
-    // count the space as one.
-    if (const int bad = FindFirstNonHexDigit(text); bad >= 0) {
-      problem.Format(
-          u"第 %d 个字符“%c”不是16进制数字（只可用 0-9、a-f、A-F，不可有空格）。未发送。", bad + 1,
-          text.GetAt(bad));
-    } else if (n > static_cast<int>(2 * maxBytes)) {
-      problem.Format(u"发送数据过长：16进制发送最多 %d 个数字（%d 字节），现有 %d 个。未发送。",
-                     2 * maxBytes, maxBytes, n);
-    } else if (n % 2 != 0) {
-      problem.Format(u"16进制数据的数字个数必须为偶数（每字节两个数字），现有 %d 个。未发送。", n);
-    }
-  } else if (const int wide = FindFirstWideCharacter(text); wide >= 0) {
-    problem.Format(
-        u"第 %d 个字符“%s”（U+%04X）不能用一个字节发送：纯文本发送只可用 U+0000 至 U+00FF "
-        u"的字符（每个字符一个字节）。未发送。",
-        wide + 1, CharacterAt(text, wide).GetString(), CodePointAt(text, wide));
-  } else if (n > static_cast<int>(maxBytes)) {
-    problem.Format(u"发送数据过长：最多 %d 个字符，现有 %d 个。未发送。", maxBytes, n);
-  }
-  return problem;
-}
-
 void CCorvelDlg::OnSendData() {
   UpdateData(TRUE);
   std::vector<BYTE> report;
@@ -71,7 +44,10 @@ CString CCorvelDlg::BuildSendReport(std::vector<BYTE>& report) const {
   } else {
     report.resize(PlainStringToBytes(m_strSendText, report.data()));
   }
-  return CString();
+  // Beyond what the device declares, the kernel or the device would cut it
+  // without a word.
+  return CheckAgainstDescriptor(m_reportView.Layout(), corvel::hidparse::ReportKind::kOutput,
+                                report);
 }
 
 WriteOutcome CCorvelDlg::SendReport(const std::vector<BYTE>& report) {

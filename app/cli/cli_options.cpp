@@ -1,8 +1,5 @@
 #include "app/cli/cli_options.h"
 
-#include <fstream>
-#include <memory>
-
 #include "app/cli/cli_values.h"
 #include "platform/hid/hidsdi.h"
 
@@ -15,9 +12,11 @@ bool ReadIdentifier(const std::string& name, const std::string& value, CliReques
     *error = name + " '" + value + "' is not four hex digits (as 0483)";
     return false;
   }
-  (name == "--vid"   ? r.device.vendorId
-   : name == "--pid" ? r.device.productId
-                     : r.device.versionNumber) = id;
+  (name == "--vid"          ? r.device.vendorId
+   : name == "--pid"        ? r.device.productId
+   : name == "--usage-page" ? r.device.usagePage
+   : name == "--usage"      ? r.device.usage
+                            : r.device.versionNumber) = id;
   return true;
 }
 
@@ -53,7 +52,9 @@ bool ReadMilliseconds(const std::string& name, const std::string& value, CliRequ
     *error = name + " '" + value + "' is not a number of milliseconds";
     return false;
   }
-  (name == "--interval" ? r.intervalMs : r.timeoutMs) = static_cast<unsigned>(n);
+  (name == "--interval"   ? r.intervalMs
+   : name == "--duration" ? r.durationMs
+                          : r.timeoutMs) = static_cast<unsigned>(n);
   return true;
 }
 
@@ -82,11 +83,32 @@ bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std
   return true;
 }
 
+bool ReadRecordedDevice(const std::string& name, const std::string& value, CliRequest& r,
+                        std::string* error) {
+  unsigned long n = 0;
+  if (!ParseNumber(value, 65535, &n)) {
+    *error = name + " '" + value + "' is not a device number of the recording (D: N)";
+    return false;
+  }
+  r.recordedDevice = static_cast<unsigned>(n);
+  return true;
+}
+
 bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
-  (name == "--json"  ? r.json
-   : name == "--raw" ? r.raw
-   : name == "--tap" ? r.tap
-                     : r.keepGoing) = true;
+  (name == "--json"     ? r.json
+   : name == "--raw"    ? r.raw
+   : name == "--tap"    ? r.tap
+   : name == "--decode" ? r.decode
+                        : r.keepGoing) = true;
+  return true;
+}
+
+bool ReadOutput(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  if (value.empty()) {
+    *error = "--output needs a file name";
+    return false;
+  }
+  r.outputPath = value;
   return true;
 }
 
@@ -99,76 +121,17 @@ bool ReadJunit(const std::string&, const std::string& value, CliRequest& r, std:
   return true;
 }
 
-// The reasons of a refused field file, in the command line's words.
-std::string FieldProblemWords(const corvel::fields::FieldProblem& p) {
-  using corvel::fields::FieldError;
-  std::string why;
-  switch (p.code) {
-    case FieldError::kBadSyntax:
-      why = "not NAME = TYPE @BYTE[.BIT][:WIDTH] [* SCALE] [+ OFFSET] [UNIT]";
-      break;
-    case FieldError::kUnknownType:
-      why = "unknown type '" + p.detail + "'";
-      break;
-    case FieldError::kBadPosition:
-      why = "bit position '" + p.detail + "' outside its type";
-      break;
-    case FieldError::kBadNumber:
-      why = "not a number: " + p.detail;
-      break;
-    case FieldError::kDuplicateName:
-      why = "name given twice in one report: " + p.detail;
-      break;
-    case FieldError::kBeyondReport:
-      why = "beyond the report's length (" + p.detail + " bytes after its ID)";
-      break;
-    case FieldError::kNotUtf8:
-      why = "not UTF-8 text";
-      break;
-  }
-  return "line " + std::to_string(p.line) + ": " + why;
-}
-
-bool ReadFields(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
-  std::ifstream in(value, std::ios::binary);
-  std::string text;
-  // A field file is a page of text; a megabyte is none.
-  constexpr std::size_t kMaxBytes = 1 << 20;
-  if (in) {
-    text.resize(kMaxBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  if (!in && !in.eof()) {
-    *error = "--fields '" + value + "' cannot be read";
-    return false;
-  }
-  if (text.size() > kMaxBytes) {
-    *error = "--fields '" + value + "' is longer than a field file can be";
-    return false;
-  }
-  auto parsed = corvel::fields::ParseFieldText(text);
-  if (!parsed.problems.empty()) {
-    *error = "--fields '" + value + "': " + FieldProblemWords(parsed.problems[0]);
-    return false;
-  }
-  r.userFields = std::make_shared<const corvel::fields::FieldSet>(std::move(parsed.set));
-  return true;
-}
-
 }  // namespace
-
-std::string DescribeFieldProblem(const corvel::fields::FieldProblem& problem) {
-  return FieldProblemWords(problem);
-}
 
 const CliOption kOptVid{"--vid", "HHHH", ReadIdentifier};
 const CliOption kOptPid{"--pid", "HHHH", ReadIdentifier};
 const CliOption kOptVer{"--ver", "HHHH", ReadIdentifier};
 const CliOption kOptPath{"--path", "NODE", ReadPath};
 const CliOption kOptSerial{"--serial", "S", ReadSerial};
-const CliOption* const kSelectionOptions[5] = {&kOptVid, &kOptPid, &kOptVer, &kOptPath,
-                                               &kOptSerial};
+const CliOption kOptUsagePage{"--usage-page", "HHHH", ReadIdentifier};
+const CliOption kOptUsage{"--usage", "HHHH", ReadIdentifier};
+const CliOption* const kSelectionOptions[7] = {&kOptVid,    &kOptPid,       &kOptVer,  &kOptPath,
+                                               &kOptSerial, &kOptUsagePage, &kOptUsage};
 
 const CliOption kOptRead{"--read", "N", ReadCount};
 const CliOption kOptCount{"--count", "N", ReadCount};
@@ -181,7 +144,10 @@ const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
 const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
 const CliOption kOptTap{"--tap", nullptr, ReadFlag};
 const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
-const CliOption kOptFields{"--fields", "FILE", ReadFields};
+const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
+const CliOption kOptOutput{"--output", "FILE", ReadOutput};
+const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
+const CliOption kOptDevice{"--device", "N", ReadRecordedDevice};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {
@@ -204,6 +170,16 @@ bool ReadScriptArgument(const std::string&, const std::string& value, CliRequest
     return false;
   }
   r.scriptPath = value;
+  return true;
+}
+
+bool ReadDescriptorFileArgument(const std::string&, const std::string& value, CliRequest& r,
+                                std::string* error) {
+  if (value.empty()) {
+    *error = "FILE is empty (a descriptor file, or - for standard input)";
+    return false;
+  }
+  r.descriptorPath = value;
   return true;
 }
 

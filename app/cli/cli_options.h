@@ -5,8 +5,8 @@
 #include "app/cli/cli_table.h"
 
 // Device selection, taken by every row that opens a device.
-extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial;
-extern const CliOption* const kSelectionOptions[5];
+extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial, kOptUsagePage, kOptUsage;
+extern const CliOption* const kSelectionOptions[7];
 
 extern const CliOption kOptRead;       // --read N: input reports after a send
 extern const CliOption kOptCount;      // --count N: input reports to read
@@ -19,10 +19,10 @@ extern const CliOption kOptRaw;        // --raw
 extern const CliOption kOptJunit;      // --junit FILE
 extern const CliOption kOptTap;        // --tap
 extern const CliOption kOptKeepGoing;  // --keep-going
-extern const CliOption kOptFields;     // --fields FILE: the user's field definitions
-
-// A refused field definition in the command line's words ("line 3: ...").
-std::string DescribeFieldProblem(const corvel::fields::FieldProblem& problem);
+extern const CliOption kOptDecode;     // --decode: reports' fields as comments
+extern const CliOption kOptOutput;     // --output FILE
+extern const CliOption kOptDuration;   // --duration MS
+extern const CliOption kOptDevice;     // --device N: one device of a recording
 
 // Plain arguments' readers.
 bool ReadReportArgument(const std::string& name, const std::string& value, CliRequest& r,
@@ -31,5 +31,7 @@ bool ReadReportsArgument(const std::string& name, const std::string& value, CliR
                          std::string* error);  // HEX, or - for standard input
 bool ReadScriptArgument(const std::string& name, const std::string& value, CliRequest& r,
                         std::string* error);  // SCRIPT, or - for standard input
+bool ReadDescriptorFileArgument(const std::string& name, const std::string& value, CliRequest& r,
+                                std::string* error);  // FILE, or - for standard input
 bool ReadReportIdArgument(const std::string& name, const std::string& value, CliRequest& r,
                           std::string* error);  // ID

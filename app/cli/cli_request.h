@@ -3,13 +3,11 @@
 // an option of a new command adds its field here.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli/cli_exit.h"
-#include "codec/user_fields.h"
 #include "platform/win32/windows_types.h"
 
 struct CliCommand;
@@ -21,6 +19,9 @@ struct DeviceSelection {
   std::optional<WORD> vendorId, productId, versionNumber;
   std::string path;
   std::optional<std::string> serialNumber;
+  // --usage-page [--usage]: the top collection's, for one interface of a
+  // composite device whose interfaces share the identifiers.
+  std::optional<WORD> usagePage, usage;
 };
 
 enum class ReportFormat { kDialog, kPlain, kJson };
@@ -43,6 +44,13 @@ struct CliRequest {
   std::optional<std::string> junitPath;  // run --junit FILE
   bool tap = false;                      // run --tap
   bool keepGoing = false;                // run --keep-going
-  // read --fields FILE: the user's names for report bytes, parsed.
-  std::shared_ptr<const corvel::fields::FieldSet> userFields;
+  // record: the file (standard output when empty), how long, with the
+  // reports' fields as comments.
+  std::string outputPath;
+  std::optional<unsigned> durationMs;
+  bool decode = false;
+  // descriptor FILE: a descriptor file instead of a device (- for standard
+  // input), and which device of a recording with several.
+  std::string descriptorPath;
+  std::optional<unsigned> recordedDevice;
 };

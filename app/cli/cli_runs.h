@@ -10,4 +10,5 @@ int RunGetFeature(const CliRequest& r, CliStreams& io);  // cli_feature.cpp
 int RunGetInput(const CliRequest& r, CliStreams& io);    // cli_feature.cpp
 int RunSetFeature(const CliRequest& r, CliStreams& io);  // cli_feature.cpp
 int RunDescriptor(const CliRequest& r, CliStreams& io);  // cli_descriptor.cpp
+int RunRecord(const CliRequest& r, CliStreams& io);      // cli_record.cpp
 int RunRun(const CliRequest& r, CliStreams& io);         // cli_run.cpp

@@ -12,6 +12,25 @@ bool RawOrJson(const CliRequest& r, std::string* error) {
   return false;
 }
 
+// A descriptor from a file or from a device, never both.
+bool DescriptorSource(const CliRequest& r, std::string* error) {
+  if (!RawOrJson(r, error)) return false;
+  const bool selection =
+      r.device.vendorId || !r.device.path.empty() || r.device.serialNumber || r.device.usagePage;
+  if (!r.descriptorPath.empty() && selection) {
+    *error = "FILE and a device selection exclude each other";
+  } else if (r.descriptorPath.empty() && !selection) {
+    *error =
+        "which device? give FILE, or --vid HHHH --pid HHHH [--ver HHHH], or --path "
+        "/dev/hidrawN";
+  } else if (r.recordedDevice && r.descriptorPath.empty()) {
+    *error = "--device N picks a device of a recording FILE";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 constexpr const char* kReportMissing = "the report is missing (hex digit pairs, report ID first)";
 constexpr const char* kIdMissing = "the report ID is missing (as 0, 2 or 0x02)";
 
@@ -25,7 +44,8 @@ const std::vector<CliCommand> kCommands = {
                 "user may open it, product name (the same as corvel --list).\n"
                 "  --json   one JSON array, an object per interface: path, vendor_id,\n"
                 "           product_id, version (four hex digits, or null when unknown),\n"
-                "           bus, open, product, serial\n",
+                "           bus, open, product, serial, usage_page and usage of the top\n"
+                "           collection (four hex digits, or null when unknown)\n",
         .options = {&kOptJson},
         .device = CliDevice::kNone,
         .run = RunList,
@@ -47,13 +67,13 @@ const std::vector<CliCommand> kCommands = {
                 "  --interval MS  with -: the pause between reports (default none)\n"
                 "  --format F     how --read prints reports: dialog, plain or json (see\n"
                 "                 corvel read --help)\n",
-        .options = {&kOptRead, &kOptTimeout, &kOptFormat, &kOptInterval, &kOptFields},
+        .options = {&kOptRead, &kOptTimeout, &kOptFormat, &kOptInterval},
         .arguments = {{"HEX", ReadReportsArgument, kReportMissing}},
         .run = RunSend,
     },
     {
         .name = "read",
-        .usage = "DEVICE [--count N] [--timeout MS] [--format F] [--fields FILE]",
+        .usage = "DEVICE [--count N] [--timeout MS] [--format F] [--decode]",
         .brief = "[--count N]",
         .summary = "input reports as they come",
         .help = "Prints input reports as they come, one a line, until N have come (default:\n"
@@ -64,15 +84,33 @@ const std::vector<CliCommand> kCommands = {
                 "  --format plain   the bytes in hex only\n"
                 "  --format json    one JSON object a line: number, time (UTC, when the\n"
                 "                   report was read), report_id, length, bytes (hex)\n"
-                "  --fields FILE    the fields FILE names (NAME = TYPE @BYTE ..., see the\n"
-                "                   README) after each report: a line \"    NAME=VALUEUNIT ...\";\n"
-                "                   in JSON \"fields\": source \"user\", name, byte_offset,\n"
-                "                   type, value, unit. A field beyond the device's report\n"
-                "                   is a usage error naming its line.\n"
                 "With --count, fewer than N reports before --timeout is a timeout (exit 5);\n"
-                "without it, --timeout simply ends the reading (exit 0).\n",
-        .options = {&kOptCount, &kOptTimeout, &kOptFormat, &kOptFields},
+                "without it, --timeout simply ends the reading (exit 0).\n"
+                "  --decode   each report's fields by the report descriptor: an indented\n"
+                "             line \"    X=-3 Y=12 Button1=1\" after the dialog form, and\n"
+                "             \"fields\" in JSON (usage_page, usage, name, bit_offset,\n"
+                "             bit_size, constant, variable, values, physical, unit, usages)\n",
+        .options = {&kOptCount, &kOptTimeout, &kOptFormat, &kOptDecode},
         .run = RunRead,
+    },
+    {
+        .name = "record",
+        .usage = "DEVICE [--output FILE] [--count N] [--duration MS] [--decode]",
+        .brief = "[--output FILE]",
+        .summary = "a recording of the input reports (hid-recorder's format)",
+        .help = "Writes a recording of the device in hid-recorder's text format: the report\n"
+                "descriptor (R:), name (N:), physical path (P:), bus and identifiers (I:),\n"
+                "then each input report (E:) with its time since the recording began, as\n"
+                "hidraw delivers it. Ends on Ctrl+C, after N reports, after MS\n"
+                "milliseconds, or when the device goes away (a # line says so). Written\n"
+                "through a buffer flushed at least once a second, so an interrupted\n"
+                "recording is a valid one up to its last whole line; reports lost in the\n"
+                "program's own queue are told in a # line with their count.\n"
+                "  --output FILE  write to FILE (made anew) instead of standard output\n"
+                "  --decode       # lines with the descriptor decoded and each report's\n"
+                "                 fields\n",
+        .options = {&kOptOutput, &kOptCount, &kOptDuration, &kOptDecode},
+        .run = RunRecord,
     },
     {
         .name = "get-feature",
@@ -111,17 +149,24 @@ const std::vector<CliCommand> kCommands = {
     },
     {
         .name = "descriptor",
-        .usage = "DEVICE [--raw | --json]",
-        .brief = "[--raw | --json]",
+        .usage = "[FILE [--device N]] [DEVICE] [--raw | --json]",
+        .brief = "[FILE] [--raw | --json]",
         .summary = "the report descriptor, decoded",
         .help = "Prints the device's report descriptor in hex, then decoded: each item with\n"
                 "its bytes, indented by collection, usage pages and usages by name; then\n"
                 "every report ID with its input, output and feature size in bytes.\n"
-                "  --raw    the bytes in hex only, one line\n"
-                "  --json   one JSON object: raw, items (offset, bytes, depth, text),\n"
-                "           reports (id, input, output, feature), problems\n",
-        .options = {&kOptRaw, &kOptJson},
-        .check = RawOrJson,
+                "FILE decodes a descriptor without a device, instead of a device selection:\n"
+                "binary (as sysfs's report_descriptor), hex text (as send takes it, # starts\n"
+                "a comment), or a recording (its R: lines, every device one after another);\n"
+                "- reads standard input. For a device node, give --path instead.\n"
+                "  --device N  only device N (D: N) of a recording\n"
+                "  --raw       the bytes in hex only, one line\n"
+                "  --json      one JSON object: raw, items (offset, bytes, depth, text),\n"
+                "              reports (id, input, output, feature), problems\n",
+        .options = {&kOptRaw, &kOptJson, &kOptDevice},
+        .arguments = {{"FILE", ReadDescriptorFileArgument, "", true}},
+        .device = CliDevice::kOptional,
+        .check = DescriptorSource,
         .run = RunDescriptor,
     },
     {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidsdi.h"
@@ -30,6 +31,8 @@ class HidIdentity {
   // The name the device gave, as the kernel holds it (device-supplied, raw);
   // nullopt when the backend has nothing better than its description.
   virtual std::optional<std::string> DeviceName() { return std::nullopt; }
+  // As GetDeviceOrigin (hid_descriptor.h) gives it.
+  virtual bool Origin(HidDeviceOrigin* origin) = 0;
 };
 
 // One row per transport: its listing, its identity for a person, its device

@@ -2,6 +2,8 @@
 // over parsed. For showing it to a person (corvel descriptor).
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32/windows_types.h"
@@ -14,5 +16,17 @@ namespace corvel::hid {
 // so also after the device is gone). false with ERROR_INVALID_HANDLE (not an open HID handle)
 // or ERROR_INVALID_PARAMETER (descriptor nullptr). Does not wait.
 bool GetReportDescriptor(HANDLE device, std::vector<BYTE>* descriptor);
+
+// Where the device is, for a recording's header: the kernel's bus number
+// (BUS_USB 3, BUS_BLUETOOTH 5, BUS_VIRTUAL 6, BUS_I2C 0x18), its name and its
+// physical path (hidraw: HIDIOCGRAWINFO, HIDIOCGRAWNAME, HIDIOCGRAWPHYS;
+// "" where the kernel has none). Errors as GetReportDescriptor; also
+// ERROR_DEVICE_NOT_CONNECTED once a hidraw device is gone. Does not wait.
+struct HidDeviceOrigin {
+  std::uint16_t bus = 0;
+  std::string name;
+  std::string phys;
+};
+bool GetDeviceOrigin(HANDLE device, HidDeviceOrigin* origin);
 
 }  // namespace corvel::hid

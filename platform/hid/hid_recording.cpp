@@ -281,7 +281,9 @@ void AppendSentReport(std::string& out, std::uint64_t timeUs, const std::uint8_t
   AppendReportLine(out, "# <----- ", timeUs, report, length, numbered);
 }
 
-void AppendComment(std::string& out, std::string_view text) { out += "# " + OneLine(text) + "\n"; }
+void AppendComment(std::string& out, std::string_view text) {
+  out += text.empty() ? std::string("#\n") : "# " + OneLine(text) + "\n";
+}
 
 std::string WriteRecording(const std::vector<RecordedDevice>& devices) {
   std::string out;

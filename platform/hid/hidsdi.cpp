@@ -72,4 +72,14 @@ bool GetReportDescriptor(HANDLE device, std::vector<BYTE>* descriptor) {
   return true;
 }
 
+bool GetDeviceOrigin(HANDLE device, HidDeviceOrigin* origin) {
+  const auto hid = ReferenceHidHandle(device);
+  if (hid == nullptr) return false;
+  if (origin == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return hid->Origin(origin);
+}
+
 }  // namespace corvel::hid

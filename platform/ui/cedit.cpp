@@ -49,6 +49,18 @@ void CEdit::LineScroll(int nLines, int) {
   if (auto* e = WidgetOf(m_hWnd).multi) EditLineScroll(e, nLines);
 }
 
+int CEdit::LineFromChar(int nIndex) const {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) return EditLineFromChar(w.multi, nIndex);
+  return 0;
+}
+
+int CEdit::LineIndex(int nLine) const {
+  const EditWidget w = WidgetOf(m_hWnd);
+  if (w.multi) return EditLineIndex(w.multi, nLine);
+  return w.isEdit && nLine == 0 ? 0 : -1;
+}
+
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
   const EditWidget w = WidgetOf(m_hWnd);
   if (w.multi) EditSetSel(w.multi, nStartChar, nEndChar);

@@ -19,8 +19,16 @@ class CEdit : public CWnd {
   // wrap on screen count once.
   int GetLineCount() const;
   // Scrolls by nLines lines (negative: up), clamped to the text; nChars is
-  // ignored (the edits used here do not scroll horizontally).
+  // ignored (the edits used here do not scroll horizontally). Lines count
+  // as GetLineCount counts them, so LineScroll(GetLineCount()) always
+  // reaches the end; a scroll into a wrapped line lands on its start.
   void LineScroll(int nLines, int nChars = 0);
+  // The line holding character nIndex (the last line past the end); the
+  // index of line nLine's first character, -1 past the last line. Lines
+  // count as GetLineCount does; indexes count each line break as 2. Both
+  // take time logarithmic in the number of lines.
+  int LineFromChar(int nIndex) const;
+  int LineIndex(int nLine) const;
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
   void GetSel(int& nStartChar, int& nEndChar) const;
   // The selection to the clipboard, as WM_COPY; nothing when none is selected.

@@ -86,10 +86,11 @@ HICON CWinApp::LoadIcon(UINT nIDResource) const {
   auto rec = std::make_unique<IconRecord>();
   // Every size is kept, so QIcon hands out the exact size asked for instead
   // of smooth-scaling a large image; each is decoded only when first asked for.
-  std::vector<QString> paths;
+  std::vector<LazyIconImage> images;
   for (std::size_t i = 0; i < group->nImages; ++i)
-    paths.push_back(QString::fromUtf8(group->imagePaths[i]));
-  rec->icon = QIcon(new LazyIconEngine(paths));
+    images.push_back({QString::fromUtf8(group->images[i].path),
+                      QSize(group->images[i].size, group->images[i].size)});
+  rec->icon = QIcon(new LazyIconEngine(images));
   if (rec->icon.isNull()) return nullptr;
   HICON h = reinterpret_cast<HICON>(rec.get());
   cache.emplace(nIDResource, std::move(rec));

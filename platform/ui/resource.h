@@ -43,9 +43,17 @@ struct StringResource {
   const WCHAR* text;
 };
 
+// One image of an icon: its Qt resource path (":/...") and its width and
+// height in pixels, known when the program is built (as an icon group's
+// directory names each image's size), so that loading the icon reads no file.
+struct IconImageResource {
+  const char* path;
+  int size;
+};
+
 struct IconGroupResource {
   UINT nID;
-  const char* const* imagePaths;  // Qt resource paths (":/..."), one per size
+  const IconImageResource* images;  // one per size
   std::size_t nImages;
 };
 

@@ -2,8 +2,8 @@
 # The built program run as a user runs it, with no display: each case's exit
 # code and what it must print on stdout or stderr.
 corvel=$1
-out=$(mktemp) err=$(mktemp) rec=$(mktemp) bad=$(mktemp)
-trap 'rm -f "$out" "$err" "$rec" "$bad"' EXIT
+out=$(mktemp) err=$(mktemp) rec=$(mktemp) bad=$(mktemp) again=$(mktemp)
+trap 'rm -f "$out" "$err" "$rec" "$bad" "$again"' EXIT
 failures=0
 
 # expect CODE STREAM TEXT ARGS...: exit code CODE and TEXT (fixed string) on
@@ -65,26 +65,38 @@ I: 5 1234 9999
 D: 0
 E: 000000.000000 3 01 02 03
 D: 1
-E: 000000.000500 2 07 aa
+E: 000000.100000 2 07 aa
 D: 0
-E: 000000.001000 3 04 05 06
-# <----- 000000.001500 3 00 01 02
-E: 000000.002000 3 07 08 09
+E: 000000.200000 3 04 05 06
+# <----- 000000.300000 3 00 01 02
+E: 000000.400000 3 07 08 09
 END
 printf 'R: 1 c0\nN: x\nE: 000000.000000 2 01\n' >"$bad"
 rec1="--vid 1234 --pid 5678"
 expect 0 out 'rec#vid_1234&pid_5678#1  1234  5678  0000  I2C        ok    recorded board' --simulate-file "$rec" list
 expect 0 out 'rec#vid_1234&pid_9999#2  1234  9999  0000  Bluetooth' --simulate-file "$rec" list
 expect 0 out "simulated" --simulate-file "$rec" --simulate list
-expect 0 out "[1] ----->00010203" --simulate-file "$rec" read $rec1 --count 3
-expect 0 out "[3] ----->00070809" --simulate-file "$rec" --simulate-speed 4 read $rec1 --count 3
+expect 0 out "[1] ----->00010203" --simulate-file "$rec" --simulate-speed 20 read $rec1 --count 3
+expect 0 out "[3] ----->00070809" --simulate-file "$rec" --simulate-speed 20 read $rec1 --count 3
 expect 0 out "[1] ----->07aa" --simulate-file "$rec" read --vid 1234 --pid 9999 --count 1
-expect 0 out "[4] ----->00010203" --simulate-file "$rec" --simulate-loop --simulate-speed 8 read $rec1 --count 4
+expect 0 out "[4] ----->00010203" --simulate-file "$rec" --simulate-loop --simulate-speed 40 read $rec1 --count 4
 expect 1 err "the device refused the request" --simulate-file "$rec" get-feature 0 $rec1 --length 4
 expect 1 err "the device refused the request" --simulate-file "$rec" get-input 0 $rec1 --length 4
 expect 2 err "corvel: $bad:3: the length differs from the number of bytes" --simulate-file "$rec" --simulate-file "$bad" list
 expect 2 err "corvel: --simulate-speed needs a number above 0" --simulate-speed -1 list
 expect 2 err "corvel: --simulate-file needs a recording file" --simulate-file
+# Recorded from the played recording: the same reports, in order, with the
+# recorded spacing (within a wide margin); and that recording plays again.
+"$corvel" --simulate-file "$rec" record $rec1 --count 3 --output "$again"
+if [ "$(grep '^E:' "$again" | cut -d' ' -f3-)" != "$(printf '3 01 02 03\n3 04 05 06\n3 07 08 09')" ] ||
+  ! grep -qx 'I: 18 1234 5678' "$again" || ! grep -qx 'N: recorded board' "$again"; then
+  echo "FAIL: record of a played recording:"; cat "$again"; failures=$((failures + 1))
+fi
+span=$(grep '^E:' "$again" | awk 'NR == 1 { first = $2 } END { printf "%d", ($2 - first) * 1000000 }')
+if [ "$span" -lt 200000 ] || [ "$span" -gt 1500000 ]; then
+  echo "FAIL: the first and last report $span us apart, recorded 400000 us"; failures=$((failures + 1))
+fi
+expect 0 out "[3] ----->00070809" --simulate-file "$again" --simulate-speed 20 read $rec1 --count 3
 expect 2 err "corvel: send: --vid given twice" --simulate send 00 $sim --vid 0483
 expect 0 out "[1] ----->00aabb000000000000" --simulate send "00 0xaa,bb" $sim --read 1
 printf 'send 0011\nexpect 00 11 *\n' >"$out.script"

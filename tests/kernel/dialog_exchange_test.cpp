@@ -102,12 +102,20 @@ TEST_F(KernelDialog, OpenSendEchoCloseThenUnpluggedIsNotFound) {
     // answer to 8 bytes; the reader shows it behind the leading report ID 0.
     Send(dlg, "0011223344556677", true);
     ASSERT_TRUE(WaitForLines(dlg, 1, 10000));
-    // Plain text goes out whole: 'A' is no report ID of 0.
-    Control<QCheckBox>(dlg, IDC_HEX_RECEIVE)->setChecked(false);
+    // Refused by the descriptor's 8-byte output report, nothing sent: plain
+    // text whose first character, the report ID byte, is not 0, and one
+    // byte too many. The echo of the next send comes second.
     Send(dlg, "AB", false);
+    Send(dlg, "00112233445566778899", true);
+    Control<QCheckBox>(dlg, IDC_HEX_RECEIVE)->setChecked(false);
+    Send(dlg, "004142", true);
     ASSERT_TRUE(WaitForLines(dlg, 2, 10000));
     EXPECT_EQ(ReceiveLines(dlg),
               (QStringList{"[1] ----->001122334455667700", "[2] ----->.AB......"}));
+    EXPECT_EQ(m_boxes.Texts(),
+              (std::vector<CString>{
+                  u"设备打开成功", u"设备没有报告 ID，第一个字节必须为 00。未发送。",
+                  u"发送数据过长：报告 ID 之后有 9 字节，设备声明的输出报告为 8 字节。未发送。"}));
 
     Click(dlg, IDC_CLOSE_DEVICE);
     ExpectOpenState(dlg, false);
@@ -115,7 +123,7 @@ TEST_F(KernelDialog, OpenSendEchoCloseThenUnpluggedIsNotFound) {
 
     ASSERT_TRUE(Unplug(g)) << g.hidraw << " did not go";
     Click(dlg, IDC_OPEN_DEVICE);
-    EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{u"设备打开成功", u"没有找到适合的设备"}));
+    EXPECT_EQ(m_boxes.Texts().back(), u"没有找到适合的设备");
     ExpectOpenState(dlg, false);
   });
 }

@@ -372,13 +372,16 @@ TEST(Resources, VersionAndAboutString) {
   EXPECT_EQ(s, u"关于 Corvel(&A)...");
   const auto* icon = corvel::ui::FindIconGroup(IDR_MAINFRAME);
   ASSERT_NE(icon, nullptr);
-  QIcon qicon;
+  // Each image is the size the resource declares, so the icon loaded
+  // without reading them draws every size as it is.
+  ASSERT_EQ(icon->nImages, 10u);
   for (std::size_t i = 0; i < icon->nImages; ++i) {
-    QImage image(QString::fromUtf8(icon->imagePaths[i]));
-    EXPECT_FALSE(image.isNull()) << icon->imagePaths[i];
+    const corvel::ui::IconImageResource& declared = icon->images[i];
+    SCOPED_TRACE(declared.path);
+    EXPECT_EQ(QImage(QString::fromUtf8(declared.path)).size(), QSize(declared.size, declared.size));
   }
-  EXPECT_EQ(QImage(":/icons/128/16.png").size(), QSize(16, 16));
-  EXPECT_EQ(QImage(":/icons/128/256.png").size(), QSize(256, 256));
+  EXPECT_EQ(icon->images[0].size, 16);
+  EXPECT_EQ(icon->images[9].size, 256);
 }
 
 }  // namespace

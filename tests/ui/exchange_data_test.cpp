@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "codec/hex_codec.h"
 #include "tests/ui/exchange_fixture.h"
 
 namespace exchange_test {
@@ -35,7 +36,7 @@ TEST_F(ExchangeTest, SendWritesTheTypedBytesExactly) {
       {QString("00").repeated(255), true, Bytes(255, 0)},  // the longest report
       {QString("x").repeated(255), false, Bytes(255, 'x')},
   };
-  auto device = SimDevice::Add(Device());
+  auto device = SimDevice::Add(UndeclaredOutputDevice());
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
     for (const Row& row : rows) Send(dlg, row.text, row.hex);
@@ -123,7 +124,7 @@ TEST_F(ExchangeTest, PlainTextIsSentExactlyOrRefused) {
        u"第 2 个字符“中”（U+4E2D）不能用一个字节发送：纯文本发送只可用 U+0000 至 U+00FF "
        u"的字符（每个字符一个字节）。未发送。"},
   };
-  auto device = SimDevice::Add(Device());
+  auto device = SimDevice::Add(UndeclaredOutputDevice());
   Bytes expectedWrites;
   std::vector<Bytes> written;
   Run([&](CCorvelDlg& dlg) {
@@ -152,15 +153,72 @@ TEST_F(ExchangeTest, TheSendLimitGrowsWithTheDevicesOutputReport) {
   auto device = SimDevice::Add(config);
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
-    Send(dlg, QString("ab").repeated(512), true);
+    Send(dlg, "01" + QString("ab").repeated(511), true);
     MessageBoxRecorder boxes;
-    Send(dlg, QString("ab").repeated(513), true);
+    Send(dlg, "01" + QString("ab").repeated(512), true);
     EXPECT_EQ(boxes.Texts(),
               std::vector<CString>{
                   u"发送数据过长：16进制发送最多 1024 个数字（512 字节），现有 1026 个。未发送。"});
     Click(dlg, IDC_CLOSE_DEVICE);
   });
-  EXPECT_EQ(device->WrittenReports(), std::vector<Bytes>{Bytes(512, 0xAB)});
+  Bytes longest(512, 0xAB);
+  longest[0] = 0x01;
+  EXPECT_EQ(device->WrittenReports(), std::vector<Bytes>{longest});
+}
+
+// What the descriptor declares bounds each send; a shorter report goes out
+// as it is. Each refused row was once sent cut, or with a byte the device
+// took for data, without a word.
+TEST_F(ExchangeTest, SendsBeyondTheDeclaredOutputReportAreRefusedAndNothingIsSent) {
+  const struct Row {
+    const char* what;
+    bool numbered;
+    QString text;
+    bool hex;
+    const char16_t* message;  // nullptr: sent as typed
+  } rows[] = {
+      {"as declared", false, "001122334455667788", true, nullptr},
+      {"shorter", false, "0011", true, nullptr},
+      {"one byte too long", false, "00112233445566778899", true,
+       u"发送数据过长：报告 ID 之后有 9 字节，设备声明的输出报告为 8 字节。未发送。"},
+      {"an ID on a device without IDs", false, "0111", true,
+       u"设备没有报告 ID，第一个字节必须为 00。未发送。"},
+      {"plain text: its first character is the ID byte", false, "AB", false,
+       u"设备没有报告 ID，第一个字节必须为 00。未发送。"},
+      {"numbered: the declared ID", true, "0111223344556677", true, nullptr},
+      {"numbered: one byte too long", true, "011122334455667788", true,
+       u"发送数据过长：报告 ID 之后有 8 字节，设备声明的输出报告为 7 字节。未发送。"},
+      {"numbered: an ID not declared", true, "0511", true,
+       u"设备没有声明报告 ID 为 05 的输出报告（它声明的：01）。未发送。"},
+  };
+  for (const bool numbered : {false, true}) {
+    SimDeviceConfig config = Device();
+    config.numbered = numbered;
+    auto device = SimDevice::Add(config);
+    std::vector<Bytes> sent;
+    Run([&](CCorvelDlg& dlg) {
+      Click(dlg, IDC_OPEN_DEVICE);
+      for (const Row& row : rows) {
+        if (row.numbered != numbered) continue;
+        SCOPED_TRACE(row.what);
+        const std::size_t before = m_boxes.Texts().size();
+        Send(dlg, row.text, row.hex);
+        std::vector<CString> boxes = m_boxes.Texts();
+        boxes.erase(boxes.begin(), boxes.begin() + static_cast<long>(before));
+        if (row.message) {
+          EXPECT_EQ(boxes, std::vector<CString>{row.message});
+        } else {
+          EXPECT_TRUE(boxes.empty());
+          sent.push_back(Bytes(row.text.size() / 2));
+          HexStringToBytes(CString(reinterpret_cast<const char16_t*>(row.text.utf16())),
+                           sent.back().data());
+        }
+      }
+      Click(dlg, IDC_CLOSE_DEVICE);
+    });
+    EXPECT_EQ(device->WrittenReports(), sent);
+    device->Remove();
+  }
 }
 
 SimDeviceConfig NumberedDevice() {

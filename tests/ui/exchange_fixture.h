@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/device_connection.h"
+#include "platform/hid/report_descriptor.h"
 #include "platform/hid/sim/sim_device.h"
 #include "tests/support/hidraw_testing.h"
 #include "tests/support/ui_testing.h"
@@ -33,6 +34,14 @@ inline SimDeviceConfig Device(WORD vid = 0x0483, WORD pid = 0x5750, WORD version
   config.vendorId = vid;
   config.productId = pid;
   config.versionNumber = version;
+  return config;
+}
+
+// A device whose descriptor declares no output report: sends to it are held
+// to the send field's own limits only (255 bytes, any first byte).
+inline SimDeviceConfig UndeclaredOutputDevice() {
+  SimDeviceConfig config = Device();
+  config.reportDescriptor = corvel::hid::MakeVendorReportDescriptor(false, 0, 8, 0);
   return config;
 }
 

@@ -161,7 +161,7 @@ const RequestRow kEchoDeviceRows[] = {
     {"an odd number of digits", IDC_SET_FEATURE, nullptr, "001",
      u"设置特征报告：16进制数据的数字个数必须为偶数（每字节两个数字），现有 3 个。未发送。"},
     {"a first byte not 00", IDC_SET_FEATURE, nullptr, "0111",
-     u"设置特征报告：设备没有报告 ID，第一个字节必须为 00。未发送。"},
+     u"设置特征报告 01：设备没有报告 ID，第一个字节必须为 00。未发送。"},
 };
 
 TEST_F(ReportWindowsTest, FeatureDialogGetsAndSetsFeatureReportsAndGetsInputReports) {

@@ -102,7 +102,7 @@ TEST_F(ScreenshotOfEcho, TimestampedReceiveArea) {
   Run([&](CCorvelDlg& dlg) {
     dlg.SendMessage(WM_COMMAND, ID_RECEIVE_TIMESTAMPS);  // as the menu's check item
     Click(dlg, IDC_OPEN_DEVICE);
-    for (const char* text : {"0011223344556677", "a1b2c3", "48656c6c6f"}) {
+    for (const char* text : {"0011223344556677", "00a1b2c3", "0048656c6c6f"}) {
       SetField(dlg, IDC_SEND_TEXT, text);
       Click(dlg, IDC_SEND);
       ASSERT_TRUE(WaitForLines(dlg, static_cast<int>(ReceiveLines(dlg).size()) + 1));

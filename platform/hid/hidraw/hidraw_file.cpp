@@ -69,6 +69,21 @@ bool HidrawFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length
   return true;
 }
 
+bool HidrawFile::Origin(HidDeviceOrigin* origin) {
+  hidraw_devinfo info{};
+  char phys[256] = {};
+  if (::ioctl(Fd(), HIDIOCGRAWINFO, &info) < 0) {
+    win32::SetLastErrorFromErrno(errno);
+    return false;
+  }
+  const int n = ::ioctl(Fd(), HIDIOCGRAWPHYS(sizeof phys), phys);
+  origin->bus = static_cast<std::uint16_t>(info.bustype);
+  origin->name = DeviceName().value_or("");
+  origin->phys =
+      n < 0 ? "" : std::string(phys, ::strnlen(phys, std::min<std::size_t>(sizeof phys, n)));
+  return true;
+}
+
 }  // namespace corvel::hid::hidraw
 
 namespace corvel::hid::hidraw {

@@ -34,6 +34,7 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
   std::vector<std::uint8_t> ReportDescriptor() const override { return m_descriptor; }
   // HIDIOCGRAWNAME: manufacturer and product as the kernel joined them.
   std::optional<std::string> DeviceName() override;
+  bool Origin(HidDeviceOrigin* origin) override;
 
  protected:
   long ReadMessage(int fd, BYTE* buffer, DWORD count) override;

@@ -35,6 +35,8 @@ sim::SimDeviceConfig RecordedDeviceConfig(const RecordedDevice& device) {
   c.usage = layout.Usage();
   c.nodePrefix = std::u16string(kRecPathPrefix);
   c.bus = device.identityKnown ? BusName(device.bus) : "";
+  c.busNumber = device.bus;
+  c.phys = device.phys;
   return c;
 }
 

@@ -90,6 +90,10 @@ struct SimDeviceConfig {
   // (sim_backend.h): the simulated devices' own by default.
   std::u16string nodePrefix = u"\\\\?\\sim#";
   std::string bus = "simulated";  // for device lists only
+  // For recordings (GetDeviceOrigin): the kernel's bus number (BUS_VIRTUAL)
+  // and physical path.
+  WORD busNumber = 0x06;
+  std::string phys = "";
   // false: get-input requests are stalled, as by a device that answers none.
   bool answersGetInput = true;
   // Runs on the opening thread, outside the device's lock, each time a

@@ -160,6 +160,12 @@ bool SimFile::RequestReport(ReportRequest request, BYTE* buffer, DWORD length) {
 
 std::vector<std::uint8_t> SimFile::ReportDescriptor() const { return m_device->ReportDescriptor(); }
 
+bool SimFile::Origin(HidDeviceOrigin* origin) {
+  const SimDeviceConfig& c = m_device->m_config;
+  *origin = {c.busNumber, c.productName, c.phys};
+  return true;
+}
+
 void SimFile::OnClose() {
   std::lock_guard lock(m_device->m_mutex);
   m_closed = true;

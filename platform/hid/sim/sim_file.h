@@ -25,6 +25,8 @@ class SimFile final : public win32::FileObject, public HidIdentity {
   bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) override;
   // The device's configured descriptor, or one made from its report lengths.
   std::vector<std::uint8_t> ReportDescriptor() const override;
+  // The configured bus number, product name and physical path.
+  bool Origin(HidDeviceOrigin* origin) override;
 
  protected:
   void OnClose() override;

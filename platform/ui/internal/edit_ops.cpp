@@ -31,9 +31,19 @@ int ToWinPosition(QTextDocument* doc, int docPos) {
 
 QString ToQtLineBreaks(const QString& text) {
   if (!text.contains(u'\r')) return text;
-  QString out = text;
-  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  out.replace(u'\r', u'\n');
+  // One pass: a receive tick's text is megabytes of long lines.
+  QString out(text.size(), Qt::Uninitialized);
+  QChar* o = out.data();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\r') {
+      *o++ = u'\n';
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      *o++ = c;
+    }
+  }
+  out.truncate(o - out.constData());
   return out;
 }
 
@@ -50,8 +60,55 @@ void EditReplaceSel(QPlainTextEdit* edit, const QString& text) {
 int EditLineCount(QPlainTextEdit* edit) { return edit->document()->blockCount(); }
 
 void EditLineScroll(QPlainTextEdit* edit, int lines) {
+  if (lines == 0) return;
+  // Lines count as EditLineCount counts them, a wrapped one once: so
+  // scrolling by the line count reaches the end, as on Windows, however
+  // long the lines are.
   QScrollBar* sb = edit->verticalScrollBar();
-  sb->setValue(std::clamp(sb->value() + lines, sb->minimum(), sb->maximum()));
+  QTextDocument* doc = edit->document();
+  const long long target =
+      static_cast<long long>(doc->findBlockByLineNumber(sb->value()).blockNumber()) + lines;
+  int value = sb->maximum();
+  if (target <= 0) {
+    value = sb->minimum();
+  } else if (target < doc->blockCount()) {
+    value = std::min(doc->findBlockByNumber(static_cast<int>(target)).firstLineNumber(), value);
+  }
+  // With its viewport's updates off the edit moves its top line without
+  // measuring the blocks it passes (to scroll their pixels it would lay out
+  // every one, whole: the cost of a long line); the viewport is painted
+  // anew instead, laying out only what shows.
+  QWidget* viewport = edit->viewport();
+  const bool updates = viewport->updatesEnabled();
+  viewport->setUpdatesEnabled(false);
+  sb->setValue(value);
+  viewport->setUpdatesEnabled(updates);
+  viewport->update();
+}
+
+int EditTextLength(QPlainTextEdit* edit) {
+  const QTextDocument* doc = edit->document();
+  return doc->characterCount() - 1 + (doc->blockCount() - 1);  // "\n" -> "\r\n"
+}
+
+int EditLineFromChar(QPlainTextEdit* edit, int pos) {
+  // The last line starting at or before pos: blocks are found by number in
+  // log time, so the search needs no walk over the lines.
+  int low = 0, high = edit->document()->blockCount() - 1;
+  while (low < high) {
+    const int mid = low + (high - low + 1) / 2;
+    if (EditLineIndex(edit, mid) <= pos) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
+}
+
+int EditLineIndex(QPlainTextEdit* edit, int line) {
+  const QTextBlock b = edit->document()->findBlockByNumber(line);
+  return b.isValid() ? b.position() + line : -1;
 }
 
 void EditSetSel(QPlainTextEdit* edit, int start, int end) {
@@ -80,21 +137,26 @@ void EditAppend(QPlainTextEdit* edit, const QString& text) {
   // A cursor of our own: the user's selection is left alone, and a caret at
   // the very end moves behind the new text (Qt moves cursors at the
   // insertion point along).
-  QTextCursor c(edit->document());
-  c.movePosition(QTextCursor::End);
+  // Moved in an edit block, the cursor does not measure its place on the
+  // screen, which would lay out a block that may never be shown.
+  QTextDocument* doc = edit->document();
+  QTextCursor c(doc);
+  c.beginEditBlock();
+  c.setPosition(doc->characterCount() - 1);
   c.insertText(ToQtLineBreaks(text));
+  c.endEditBlock();
 }
 
 void EditRemoveFirstLines(QPlainTextEdit* edit, int lines) {
   if (lines <= 0) return;
   QTextDocument* doc = edit->document();
   QTextCursor c(doc);
-  if (lines >= doc->blockCount()) {
-    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  } else {
-    c.setPosition(doc->findBlockByNumber(lines).position(), QTextCursor::KeepAnchor);
-  }
+  c.beginEditBlock();  // as in EditAppend
+  c.setPosition(lines >= doc->blockCount() ? doc->characterCount() - 1
+                                           : doc->findBlockByNumber(lines).position(),
+                QTextCursor::KeepAnchor);
   c.removeSelectedText();
+  c.endEditBlock();
 }
 
 void LineEditSetSel(QLineEdit* edit, int start, int end) {

@@ -17,6 +17,11 @@ void EditReplaceSel(QPlainTextEdit* edit, const QString& text);
 int EditLineCount(QPlainTextEdit* edit);
 void EditLineScroll(QPlainTextEdit* edit, int lines);
 // Positions count characters of the Windows text, so each line break is 2.
+int EditTextLength(QPlainTextEdit* edit);
+// The line holding position pos (the last line past the end); the position
+// where line starts, -1 past the last line.
+int EditLineFromChar(QPlainTextEdit* edit, int pos);
+int EditLineIndex(QPlainTextEdit* edit, int line);
 void EditSetSel(QPlainTextEdit* edit, int start, int end);
 void EditGetSel(QPlainTextEdit* edit, int& start, int& end);
 void EditAppend(QPlainTextEdit* edit, const QString& text);

@@ -1,7 +1,6 @@
 #include "platform/ui/internal/lazy_icon_engine.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -9,10 +8,9 @@
 
 namespace corvel::ui {
 
-LazyIconEngine::LazyIconEngine(const std::vector<QString>& paths) {
-  for (const QString& path : paths) {
-    const QSize size = QImageReader(path).size();
-    if (size.isValid()) m_entries.push_back({size, path, {}});
+LazyIconEngine::LazyIconEngine(const std::vector<LazyIconImage>& images) {
+  for (const LazyIconImage& image : images) {
+    if (!image.size.isEmpty()) m_entries.push_back({image.size, image.path, {}});
   }
   std::sort(m_entries.begin(), m_entries.end(),
             [](const Entry& a, const Entry& b) { return a.size.width() < b.size.width(); });

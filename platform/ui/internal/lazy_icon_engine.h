@@ -1,5 +1,6 @@
 // An icon whose sizes are image files decoded the first time each size is
-// asked for: a dialog's start-up shows one or two of an icon's ten sizes.
+// asked for: a dialog's start-up shows one or two of an icon's ten sizes,
+// and reads no file for the others (their sizes are given).
 #pragma once
 
 #include <QIconEngine>
@@ -9,11 +10,14 @@
 
 namespace corvel::ui {
 
+struct LazyIconImage {
+  QString path;
+  QSize size;  // as the file holds it; an empty one is left out
+};
+
 class LazyIconEngine final : public QIconEngine {
  public:
-  // Reads only each file's header, for its size; files that give none are
-  // left out.
-  explicit LazyIconEngine(const std::vector<QString>& paths);
+  explicit LazyIconEngine(const std::vector<LazyIconImage>& images);
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;

@@ -97,7 +97,9 @@ LRESULT DefaultWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
       SetText(*rec, ToQString(reinterpret_cast<const WCHAR*>(lParam)));
       return TRUE;
-    case WM_GETTEXTLENGTH:
+    case WM_GETTEXTLENGTH:  // without copying a long receive area's text
+      if (rec->kind == WindowKind::MultiLineEdit && rec->widget)
+        return EditTextLength(static_cast<QPlainTextEdit*>(rec->widget.data()));
       return Text(*rec).size();
     case WM_GETTEXT: {
       if (wParam == 0 || lParam == 0) return 0;

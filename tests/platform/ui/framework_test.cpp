@@ -313,6 +313,27 @@ TEST(DialogFramework, ReceiveEditOperations) {
     log.RemoveFirstLines(2);
     log.GetWindowText(text);
     EXPECT_EQ(text, u"[3] ----->43\r\n[4] ----->44\r\n");
+    EXPECT_EQ(log.GetWindowTextLength(), 28);
+    // Character positions count a line break as 2, as in the text above.
+    struct Position {
+      int index;
+      int line;
+    };
+    const Position positions[] = {
+        {0, 0},   {11, 0}, {12, 0}, {13, 0},  // 12, 13: the line break of line 0
+        {14, 1},  {27, 1}, {28, 2},           // 28: the empty line behind the last break
+        {500, 2},                             // past the end: the last line
+    };
+    for (const Position& p : positions) EXPECT_EQ(log.LineFromChar(p.index), p.line) << p.index;
+    EXPECT_EQ(log.LineIndex(0), 0);
+    EXPECT_EQ(log.LineIndex(1), 14);
+    EXPECT_EQ(log.LineIndex(2), 28);
+    EXPECT_EQ(log.LineIndex(3), -1);
+    // Every kind of line break comes out as "\r\n".
+    log.AppendText(u"a\rb\nc\r\n");
+    log.GetWindowText(text);
+    EXPECT_EQ(text.Mid(28), CString(u"a\r\nb\r\nc\r\n"));
+    EXPECT_EQ(log.GetWindowTextLength(), text.GetLength());
 
     for (int i = 0; i < 200; ++i) log.AppendText(u"line\r\n");
     log.LineScroll(log.GetLineCount());

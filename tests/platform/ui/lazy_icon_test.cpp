@@ -12,19 +12,20 @@
 namespace corvel::ui {
 namespace {
 
-std::vector<QString> IconPaths() {
-  std::vector<QString> paths;
+std::vector<LazyIconImage> IconImages() {
+  std::vector<LazyIconImage> images;
   const IconGroupResource* group = FindIconGroup(IDR_MAINFRAME);
-  if (group == nullptr) return paths;
-  for (std::size_t i = 0; i < group->nImages; ++i) paths.push_back(group->imagePaths[i]);
-  return paths;
+  if (group == nullptr) return images;
+  for (std::size_t i = 0; i < group->nImages; ++i)
+    images.push_back({group->images[i].path, QSize(group->images[i].size, group->images[i].size)});
+  return images;
 }
 
 TEST(LazyIcon, DecodesOnlyTheSizesAskedFor) {
-  std::vector<QString> paths = IconPaths();
-  ASSERT_EQ(paths.size(), 10u);
-  paths.push_back(QStringLiteral(":/no/such/icon.png"));  // left out, not fatal
-  LazyIconEngine engine(paths);
+  std::vector<LazyIconImage> images = IconImages();
+  ASSERT_EQ(images.size(), 10u);
+  images.push_back({QStringLiteral(":/no/size.png"), QSize()});  // left out, not fatal
+  LazyIconEngine engine(images);
   EXPECT_EQ(engine.availableSizes(QIcon::Normal, QIcon::Off).size(), 10);
   EXPECT_EQ(engine.DecodedCount(), 0);
 
@@ -47,12 +48,17 @@ TEST(LazyIcon, DecodesOnlyTheSizesAskedFor) {
   }
 }
 
-TEST(LazyIcon, AnIconWithoutReadableSizesIsNull) {
-  QIcon icon(new LazyIconEngine({QStringLiteral(":/no/such/icon.png")}));
+TEST(LazyIcon, AnIconWithoutSizesIsNullAndTheShippedOneDrawsEverySize) {
+  QIcon icon(new LazyIconEngine({{QStringLiteral(":/no/size.png"), QSize()}}));
   EXPECT_TRUE(icon.isNull());
-  QIcon shipped(new LazyIconEngine(IconPaths()));
+  QIcon shipped(new LazyIconEngine(IconImages()));
   EXPECT_FALSE(shipped.isNull());
-  EXPECT_EQ(shipped.pixmap(16, 16).size(), QSize(16, 16));
+  for (const LazyIconImage& image : IconImages()) {
+    SCOPED_TRACE(image.size.width());
+    const QPixmap pm = shipped.pixmap(image.size);
+    EXPECT_EQ(pm.size(), image.size);
+    EXPECT_EQ(pm.toImage(), QImage(image.path).convertToFormat(pm.toImage().format()));
+  }
   EXPECT_FALSE(shipped.pixmap(QSize(16, 16), QIcon::Disabled).isNull());
 }
 
