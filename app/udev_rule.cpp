@@ -6,11 +6,39 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "codec/hex_word.h"
+#include "platform/win32/cfile.h"
+#include "platform/win32/win32_error.h"
 
 namespace {
+
+// CFile's codes in the words strerror would use.
+const char* DescribeFileError(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+      return "no space left on the file system";
+    case ERROR_WRITE_PROTECT:
+      return "read-only file system";
+    case ERROR_ACCESS_DENIED:
+      return "permission denied";
+    case ERROR_DIRECTORY:
+      return "a folder has that name";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "no such folder";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "name too long";
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return "too many levels of symbolic links";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "too many open files";
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return "out of memory";
+    default:
+      return "input/output error";
+  }
+}
 
 std::string CommandFor(std::uint16_t vendorId, std::uint16_t productId) {
   return "corvel --udev-rule " + FormatHexWord(vendorId) + " " + FormatHexWord(productId);
@@ -72,16 +100,14 @@ int RunUdevRuleCommand(std::uint16_t vendorId, std::uint16_t productId, bool ins
     std::fprintf(out, "\nNothing installed.\n");
     return 1;
   }
-  {
-    const mode_t old = ::umask(022);
-    std::ofstream file(path, std::ios::trunc);
-    file << rule;
-    file.close();
-    ::umask(old);
-    if (!file) {
-      std::fprintf(err, "corvel: writing %s failed (%s)\n", path.c_str(), std::strerror(errno));
-      return 1;
-    }
+  // Whole or not at all: a scratch file beside it, renamed over the name, so
+  // a full disk leaves no empty rule behind.
+  CFile file;
+  if (!file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite) ||
+      !file.Write(rule.data(), static_cast<UINT>(rule.size())) || !file.Close()) {
+    std::fprintf(err, "corvel: writing %s failed (%s); nothing was installed\n", path.c_str(),
+                 DescribeFileError(GetLastError()));
+    return 1;
   }
   std::fprintf(out, "Installed %s.\n", path.c_str());
   // Fixed commands, no user text in them: the shell only finds udevadm.

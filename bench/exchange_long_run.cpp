@@ -2,7 +2,8 @@
 // receive queue, timer and receive area for --duration seconds; every
 // interval a row: reports emitted and shown, what the device and our queue
 // dropped, resident memory, open descriptors, threads, and the longest gap of
-// the UI thread's heartbeat in that interval. A long run shows whether memory
+// the UI thread's heartbeat in that interval with the UI thread's own CPU time
+// within it (busy, or waiting for a CPU). A long run shows whether memory
 // stays flat once the area is at its line limit and whether descriptors or
 // threads leak.
 #include "bench/exchange_long_run.h"
@@ -91,19 +92,20 @@ int RunExchangeLongRun(int argc, char** argv) {
         "long run: %.0f reports/s for %.0f s through the dialog, a row every %.0f s; "
         "receive queue limit %zu, area keeps %d lines\n",
         rate, total, every, kRecvQueueCapacity, kMaxReceiveLines);
-    std::printf("%8s %10s %10s %8s %8s %7s %5s %7s %8s\n", "time s", "emitted", "shown", "devDrop",
-                "queDrop", "RSS MB", "fds", "threads", "UIgap ms");
+    std::printf("%8s %10s %10s %8s %8s %7s %5s %7s %8s %7s\n", "time s", "emitted", "shown",
+                "devDrop", "queDrop", "RSS MB", "fds", "threads", "UIgap ms", "its CPU");
     UiHeartbeat heartbeat;
     const auto start = steady_clock::now();
     device->StartEmitting(rate, count);
     const auto row = [&] {
-      std::printf(
-          "%8.0f %10llu %10llu %8llu %8llu %7.1f %5d %7d %8.1f\n",
-          duration_cast<duration<double>>(steady_clock::now() - start).count(),
-          static_cast<unsigned long long>(device->EmittedCount()), g_DeviceConnection.nRecvCount,
-          static_cast<unsigned long long>(device->DroppedInputReports()),
-          g_DeviceConnection.RecvQueue.TotalDropped(), bench::CurrentRssKb() / 1024.0,
-          CountEntries("/proc/self/fd"), CountEntries("/proc/self/task"), heartbeat.LongestGapMs());
+      std::printf("%8.0f %10llu %10llu %8llu %8llu %7.1f %5d %7d %8.1f %7.1f\n",
+                  duration_cast<duration<double>>(steady_clock::now() - start).count(),
+                  static_cast<unsigned long long>(device->EmittedCount()),
+                  g_DeviceConnection.nRecvCount,
+                  static_cast<unsigned long long>(device->DroppedInputReports()),
+                  g_DeviceConnection.RecvQueue.TotalDropped(), bench::CurrentRssKb() / 1024.0,
+                  CountEntries("/proc/self/fd"), CountEntries("/proc/self/task"),
+                  heartbeat.LongestGapMs(), heartbeat.LongestGapCpuMs());
       std::fflush(stdout);
       heartbeat.Reset();
     };

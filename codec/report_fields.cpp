@@ -1,5 +1,6 @@
 #include "codec/report_fields.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/hid/hidparse/usage_names.h"
@@ -26,6 +27,7 @@ std::string ArrayName(const hidparse::ReportLayout& layout, const hidparse::Fiel
 }  // namespace
 
 std::string FormatPhysical(double value) {
+  if (std::isnan(value)) return "null";
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value);
   return text;
@@ -57,11 +59,13 @@ std::string FormatReportFields(const hidparse::ReportLayout& layout,
     }
     if (!d.physical.empty()) {
       line += '(';
+      bool someValue = false;
       for (std::size_t i = 0; i < d.physical.size(); ++i) {
         if (i > 0) line += ',';
         line += FormatPhysical(d.physical[i]);
+        someValue = someValue || !std::isnan(d.physical[i]);
       }
-      line += hidparse::UnitName(d.field->unit) + ')';
+      line += (someValue ? hidparse::UnitName(d.field->unit) : "") + ')';
     }
   }
   return line;

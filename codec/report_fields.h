@@ -17,8 +17,8 @@ namespace corvel::codec {
 std::string FormatReportFields(const hidparse::ReportLayout& layout,
                                const hidparse::DecodedReport& report);
 
-// A physical value as the line and JSON write it: shortest round-trip form
-// of at most 6 significant digits ("10.16", "-3", "0.001").
+// A physical value as the line and JSON write it: at most 6 significant
+// digits ("10.16", "-3", "0.001"); "null" for none (NaN).
 std::string FormatPhysical(double value);
 
 }  // namespace corvel::codec

@@ -2,29 +2,31 @@
 // is argv after the program's name. A command's name before any other
 // option makes the rest its arguments, --simulate taken out; otherwise every
 // known option is taken, anything else is an error, and the precedence is
-// help, version, udev rule, list (--json alone is an error).
+// help, version, udev rule, list (--json alone is an error). The simulated
+// devices' options (--simulate, --simulate-loop, --simulate-file FILE,
+// --simulate-speed N) are taken anywhere. The command names come from the
+// command table and the identifiers are read by the one identifier reader
+// (which has a target of its own).
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/cli/cli_table.h"
+#include "app/cli/cli_values.h"
 #include "app/command_line.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {
 
-bool FourHexDigits(const std::string& s) {
-  if (s.size() != 4) return false;
-  for (char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
+bool IsCommand(const std::string& s) { return FindCommand(s) != nullptr; }
 
-bool IsCommand(const std::string& s) {
-  for (const char* name :
-       {"list", "send", "read", "get-feature", "set-feature", "get-input", "descriptor", "run"}) {
-    if (s == name) return true;
-  }
-  return false;
+bool IsSpeed(const std::string& s) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  return end != s.c_str() && *end == '\0' && errno == 0 && v > 0 && std::isfinite(v);
 }
 
 }  // namespace
@@ -49,11 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool help = false, version = false, list = false, rule = false, install = false, simulate = false,
        error = false, json = false, command = false;
   std::vector<std::string> commandArgs;
-  unsigned vid = 0, pid = 0;
+  std::uint16_t vid = 0, pid = 0;
   for (std::size_t i = 1; i < args.size() && !error; ++i) {
     const std::string& a = args[i];
     if (a == "--simulate") {
       simulate = true;
+    } else if (a == "--simulate-loop") {
+    } else if (a == "--simulate-file" || a == "--simulate-speed") {
+      error = i + 1 >= args.size() || (a == "--simulate-speed" && !IsSpeed(args[i + 1]));
+      ++i;
     } else if (command) {
       commandArgs.push_back(a);
     } else if (!help && !version && !list && !rule && IsCommand(a)) {
@@ -61,10 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (a == "--json") {
       json = true;
     } else if (a == "--udev-rule") {
-      if (i + 2 < args.size() && FourHexDigits(args[i + 1]) && FourHexDigits(args[i + 2])) {
+      if (i + 2 < args.size() && ParseIdentifier(args[i + 1], &vid) &&
+          ParseIdentifier(args[i + 2], &pid)) {
         rule = true;
-        vid = std::stoul(args[i + 1], nullptr, 16);
-        pid = std::stoul(args[i + 2], nullptr, 16);
         i += 2;
       } else {
         error = true;

@@ -75,10 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t page = 0;
     std::vector<std::uint32_t> stack;
     std::vector<Item> pending;
+    bool haveMinimum = false;
+    std::uint32_t minimum = 0;
     for (const Item& it : items) {
       if (it.isLong) continue;
       const std::uint8_t tag = it.prefix & 0xFC;
-      if (tag == 0x04) page = it.data;
+      // A Usage Page item's low 16 bits: the kernel shifts the page into the
+      // top half of a 32-bit usage, so higher bits are lost there too.
+      if (tag == 0x04) page = it.data & 0xFFFF;
       if (tag == 0xA4) stack.push_back(page);
       if (tag == 0xB4) {
         FUZZ_CHECK(!stack.empty());
@@ -104,10 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       // A short usage keeps the page in force when it came (in data, for the check above).
       if (tag == 0x08 || tag == 0x18 || tag == 0x28) {
-        pending.push_back(it.size == 4 ? it : Item{it.prefix, page, it.size, false});
+        const std::uint32_t full = it.size == 4 ? it.data : (page << 16 | it.data);
+        // A maximum below its minimum names the minimum alone (the layout's rule).
+        if (!(tag == 0x28 && haveMinimum && full < minimum))
+          pending.push_back(it.size == 4 ? it : Item{it.prefix, page, it.size, false});
+        haveMinimum = tag == 0x18 || (tag == 0x08 && haveMinimum);
+        if (tag == 0x18) minimum = full;
       }
       if (depth == 0 && (tag == 0x80 || tag == 0x90 || tag == 0xB0)) FUZZ_CHECK(false);
-      if ((it.prefix & 0x0C) == 0) pending.clear();  // a Main item ends the local state
+      if ((it.prefix & 0x0C) == 0) {  // a Main item ends the local state
+        pending.clear();
+        haveMinimum = false;
+      }
     }
     FUZZ_CHECK(collections > 0 && depth == 0);
   }

@@ -7,9 +7,9 @@
 
 namespace {
 
-// The reason of a failed save, in the user's words.
+// The reason of a failed save in the user's words, for every code a save
+// can meet.
 CString DescribeSaveError(DWORD dwError) {
-  CString s;
   switch (dwError) {
     case ERROR_ACCESS_DENIED:
       return CString(u"没有写入该位置的权限");
@@ -18,9 +18,31 @@ CString DescribeSaveError(DWORD dwError) {
       return CString(u"文件夹不存在");
     case ERROR_DISK_FULL:
       return CString(u"磁盘空间不足");
-    default:
-      s.Format(u"错误 %u", static_cast<unsigned>(dwError));
+    case ERROR_WRITE_PROTECT:
+      return CString(u"该位置是只读的");
+    case ERROR_DIRECTORY:
+      return CString(u"这个名称是一个文件夹");
+    case ERROR_FILENAME_EXCED_RANGE:
+      return CString(u"文件名或路径太长");
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return CString(u"符号链接层数过多或成环");
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return CString(u"打开的文件太多");
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return CString(u"内存不足");
+    case ERROR_NOT_SUPPORTED:
+      return CString(u"该位置的文件系统不支持这样写入");
+    case ERROR_BUSY:
+      return CString(u"该位置正忙");
+    case ERROR_INVALID_PARAMETER:
+      return CString(u"该位置的文件系统不接受这个文件名");
+    case ERROR_GEN_FAILURE:
+      return CString(u"读写磁盘时出错");
+    default: {
+      CString s;
+      s.Format(u"意外的系统错误（代码 %u）", static_cast<unsigned>(dwError));
       return s;
+    }
   }
 }
 
@@ -118,5 +140,6 @@ void CCorvelDlg::OnReceiveSave() {
     return;
   }
   m_nReportLinesSaved = nLinesTaken;
-  if (pApp) pApp->WriteProfileString(kProfileReceive, kProfileSaveFolder, dlg.GetFolderPath());
+  if (pApp && !pApp->WriteProfileString(kProfileReceive, kProfileSaveFolder, dlg.GetFolderPath()))
+    MessageBox(u"接收区已保存，但无法写入设置文件（配置文件夹不可写）：下次不会记住这个文件夹。");
 }

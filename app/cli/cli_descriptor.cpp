@@ -1,27 +1,89 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_runs.h"
+#include "app/cli/descriptor_file.h"
 #include "codec/descriptor_text.h"
 #include "codec/device_string.h"
 #include "platform/hid/hid_descriptor.h"
 #include "platform/win32/win32_error.h"
 
+namespace {
+
+// More than any descriptor or recording this command is meant for.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+// The whole of FILE (standard input for -); false with *error in one line.
+bool ReadWholeFile(const std::string& path, std::istream& in, std::string* content,
+                   std::string* error) {
+  std::stringstream whole;
+  if (path == "-") {
+    whole << in.rdbuf();
+  } else {
+    std::error_code ec;
+    if (std::filesystem::is_character_file(path, ec)) {
+      *error = "'" + path + "' is a device node: give --path " + path + " to read its descriptor";
+      return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      *error = "cannot read '" + path + "'";
+      return false;
+    }
+    whole << file.rdbuf();
+  }
+  *content = whole.str();
+  if (content->size() > kMaxFileBytes) {
+    *error = "'" + path + "' is longer than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    return false;
+  }
+  return true;
+}
+
+void PrintDescriptor(const CliRequest& r, const std::string& heading,
+                     const std::vector<BYTE>& descriptor, std::ostream& out) {
+  if (r.raw) {
+    out << corvel::codec::HexBytes(descriptor.data(), descriptor.size()) << "\n";
+  } else if (r.json) {
+    out << FormatDescriptorJson(descriptor);
+  } else {
+    if (!heading.empty()) out << heading << "\n";
+    out << corvel::codec::FormatReportDescriptor(descriptor.data(), descriptor.size());
+  }
+}
+
+int DescribeFile(const CliRequest& r, CliStreams& io) {
+  std::string content, error;
+  std::vector<FileDescriptor> found;
+  if (!ReadWholeFile(r.descriptorPath, io.in, &content, &error) ||
+      !ReadDescriptorFile(content, r.recordedDevice, &found, &error)) {
+    io.err << "corvel: descriptor: " << EscapeDeviceString(error) << "\n";
+    return kExitUsage;
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (i > 0 && !r.raw && !r.json) io.out << "\n";
+    const std::string heading =
+        found[i].label.empty() ? "" : "Recording " + EscapeDeviceString(found[i].label);
+    PrintDescriptor(r, heading, found[i].bytes, io.out);
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
 int RunDescriptor(const CliRequest& r, CliStreams& io) {
+  if (!r.descriptorPath.empty()) return DescribeFile(r, io);
   SelectedDevice device;
   if (const int rc = device.Open(r.device, io.err); rc != kExitDone) return rc;
   std::vector<BYTE> descriptor;
   if (!corvel::hid::GetReportDescriptor(device.ReadHandle(), &descriptor)) {
     return ReportDeviceError(io.err, "descriptor", GetLastError());
   }
-  if (r.raw) {
-    io.out << corvel::codec::HexBytes(descriptor.data(), descriptor.size()) << "\n";
-  } else if (r.json) {
-    io.out << FormatDescriptorJson(descriptor);
-  } else {
-    io.out << "Device " << EscapeDeviceString(device.Path()) << "\n"
-           << corvel::codec::FormatReportDescriptor(descriptor.data(), descriptor.size());
-  }
+  PrintDescriptor(r, "Device " + EscapeDeviceString(device.Path()), descriptor, io.out);
   return kExitDone;
 }

@@ -35,6 +35,8 @@ std::string Identity(const HidInterfaceInfo& i) {
 bool Selected(const DeviceSelection& s, const HidInterfaceInfo& i) {
   if (!s.path.empty() && i.path != s.path) return false;
   if (s.serialNumber && i.serialNumber != *s.serialNumber) return false;
+  if (s.usagePage && !(i.usageKnown && i.usagePage == *s.usagePage)) return false;
+  if (s.usage && !(i.usageKnown && i.usage == *s.usage)) return false;
   if (!s.vendorId) return true;
   return i.identityKnown && i.vendorId == *s.vendorId && i.productId == *s.productId &&
          (!s.versionNumber || i.versionNumber == *s.versionNumber);
@@ -107,6 +109,8 @@ std::string DescribeSelection(const DeviceSelection& s) {
   }
   if (!s.path.empty()) text += (text.empty() ? "node " : ", node ") + EscapeDeviceString(s.path);
   if (s.serialNumber) text += ", serial \"" + EscapeDeviceString(*s.serialNumber) + "\"";
+  if (s.usagePage) text += ", usage page " + FormatHexWord(*s.usagePage);
+  if (s.usage) text += ", usage " + FormatHexWord(*s.usage);
   return text;
 }
 

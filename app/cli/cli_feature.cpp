@@ -7,6 +7,7 @@
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_runs.h"
+#include "app/cli/cli_send_check.h"
 #include "codec/descriptor_text.h"
 #include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hidparse/report_layout.h"
@@ -56,6 +57,12 @@ int GetReportOf(HANDLE h, BYTE reportId, bool feature, std::optional<DWORD> leng
 }
 
 int SetFeatureOf(HANDLE h, std::vector<BYTE> report, std::ostream& err) {
+  const std::string what = "set-feature " + std::to_string(report[0]);
+  if (const int rc =
+          RefuseUndeclaredReport(h, corvel::hidparse::ReportKind::kFeature, report, what, err);
+      rc != kExitDone) {
+    return rc;
+  }
   if (!HidD_SetFeature(h, report.data(), static_cast<ULONG>(report.size()))) {
     return ReportDeviceError(err, "set-feature " + std::to_string(report[0]), GetLastError());
   }

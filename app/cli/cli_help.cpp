@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kDeviceHelp =
-    "Device (one of the first two, --serial optional):\n"
+    "Device (one of the first two, --serial and --usage-page optional):\n"
     "  --vid HHHH --pid HHHH [--ver HHHH]\n"
     "                 vendor ID, product ID, version number: four hex digits each,\n"
     "                 as typed in the dialog; the first interface that matches is\n"
@@ -15,6 +15,9 @@ constexpr const char* kDeviceHelp =
     "  --path NODE    the interface's node, /dev/hidrawN (as 'corvel list' shows),\n"
     "                 or a symlink to it\n"
     "  --serial S     only an interface with this serial number\n"
+    "  --usage-page HHHH [--usage HHHH]\n"
+    "                 only an interface whose top collection has this usage page\n"
+    "                 (and usage), as 'corvel list --json' shows them\n"
     "  --simulate     add the simulated device first (0483 / 5750 / 0200)\n"
     "Each option is given at most once.\n";
 

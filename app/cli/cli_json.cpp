@@ -6,6 +6,8 @@
 #include "app/device_list.h"
 #include "codec/descriptor_text.h"
 #include "codec/hex_word.h"
+#include "codec/report_fields.h"
+#include "platform/hid/hidparse/usage_names.h"
 
 namespace {
 
@@ -85,7 +87,9 @@ std::string FormatDeviceListJson(const std::vector<corvel::hid::HidInterfaceInfo
            ", \"version\": " + Hex4OrNull(i.identityKnown, i.versionNumber) +
            ", \"bus\": " + JsonString(i.bus) + ", \"open\": " + JsonString(DescribeOpenCheck(i)) +
            ", \"product\": " + JsonString(i.productName) +
-           ", \"serial\": " + JsonString(i.serialNumber) + "}";
+           ", \"serial\": " + JsonString(i.serialNumber) +
+           ", \"usage_page\": " + Hex4OrNull(i.usageKnown, i.usagePage) +
+           ", \"usage\": " + Hex4OrNull(i.usageKnown, i.usage) + "}";
   }
   return out + (interfaces.empty() ? "]\n" : "\n]\n");
 }
@@ -119,8 +123,46 @@ std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor) {
   return out + "]}\n";
 }
 
+std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report) {
+  std::string out = "[";
+  const auto numbers = [](const auto& values, auto format) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) s += (i > 0 ? ", " : "") + format(values[i]);
+    return s + "]";
+  };
+  for (std::size_t k = 0; k < report.fields.size(); ++k) {
+    const corvel::hidparse::DecodedField& d = report.fields[k];
+    out += k == 0 ? "{" : ", {";
+    out += "\"usage_page\": " + std::to_string(corvel::hidparse::UsagePageOf(d.usage)) +
+           ", \"usage\": " + std::to_string(corvel::hidparse::UsageIdOf(d.usage)) + ", \"name\": " +
+           JsonString(d.IsConstant() ? "" : corvel::hidparse::UsageToken(d.usage)) +
+           ", \"bit_offset\": " + std::to_string(d.bitOffset) +
+           ", \"bit_size\": " + std::to_string(d.bitSize) +
+           ", \"constant\": " + (d.IsConstant() ? "true" : "false") +
+           ", \"variable\": " + (d.IsVariable() ? "true" : "false") +
+           ", \"values\": " + numbers(d.values, [](std::int64_t v) { return std::to_string(v); });
+    if (!d.physical.empty()) {
+      out += ", \"physical\": " +
+             numbers(d.physical, [](double v) { return corvel::codec::FormatPhysical(v); });
+    }
+    if (const std::string unit = corvel::hidparse::UnitName(d.field->unit); !unit.empty()) {
+      out += ", \"unit\": " + JsonString(unit);
+    }
+    if (!d.IsVariable()) {
+      out += ", \"usages\": " + numbers(d.usagesOn, [](std::uint32_t u) {
+               return "{\"usage_page\": " + std::to_string(corvel::hidparse::UsagePageOf(u)) +
+                      ", \"usage\": " + std::to_string(corvel::hidparse::UsageIdOf(u)) +
+                      ", \"name\": " + JsonString(corvel::hidparse::UsageToken(u)) + "}";
+             });
+    }
+    out += "}";
+  }
+  return out + "]";
+}
+
 std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
-                             const std::uint8_t* bytes, std::size_t count) {
+                             const std::uint8_t* bytes, std::size_t count,
+                             const std::string& fields) {
   using namespace std::chrono;
   const auto us = duration_cast<microseconds>(time.time_since_epoch()).count();
   const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
@@ -133,5 +175,6 @@ std::string FormatReportJson(int number, std::chrono::system_clock::time_point t
   return "{\"number\": " + std::to_string(number) + ", \"time\": \"" + stamp +
          "\", \"report_id\": " + std::to_string(count > 0 ? bytes[0] : 0) +
          ", \"length\": " + std::to_string(count) + ", \"bytes\": \"" +
-         corvel::codec::HexBytes(bytes, count) + "\"}";
+         corvel::codec::HexBytes(bytes, count) + "\"" +
+         (fields.empty() ? "" : ", \"fields\": " + fields) + "}";
 }

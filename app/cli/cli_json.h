@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/hid/hid_inventory.h"
+#include "platform/hid/hidparse/report_decode.h"
 
 // text as a JSON string with its quotes: control characters, quote and
 // backslash escaped, bytes that are not UTF-8 become U+FFFD.
@@ -20,6 +21,13 @@ std::string FormatDeviceListJson(const std::vector<corvel::hid::HidInterfaceInfo
 // One object: raw, items, reports, problems; ending with a line break.
 std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor);
 
-// One line: number, time (UTC, microseconds), report_id, length, bytes.
+// A decoded report's fields as a JSON array, in report order: usage_page,
+// usage, name, bit_offset, bit_size, constant, variable, values; physical and
+// unit where the descriptor gives them; an array's usages that are on.
+std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report);
+
+// One line: number, time (UTC, microseconds), report_id, length, bytes; and
+// fields when given (not empty).
 std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
-                             const std::uint8_t* bytes, std::size_t count);
+                             const std::uint8_t* bytes, std::size_t count,
+                             const std::string& fields = "");

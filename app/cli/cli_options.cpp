@@ -12,9 +12,11 @@ bool ReadIdentifier(const std::string& name, const std::string& value, CliReques
     *error = name + " '" + value + "' is not four hex digits (as 0483)";
     return false;
   }
-  (name == "--vid"   ? r.device.vendorId
-   : name == "--pid" ? r.device.productId
-                     : r.device.versionNumber) = id;
+  (name == "--vid"          ? r.device.vendorId
+   : name == "--pid"        ? r.device.productId
+   : name == "--usage-page" ? r.device.usagePage
+   : name == "--usage"      ? r.device.usage
+                            : r.device.versionNumber) = id;
   return true;
 }
 
@@ -81,6 +83,17 @@ bool ReadLength(const std::string&, const std::string& value, CliRequest& r, std
   return true;
 }
 
+bool ReadRecordedDevice(const std::string& name, const std::string& value, CliRequest& r,
+                        std::string* error) {
+  unsigned long n = 0;
+  if (!ParseNumber(value, 65535, &n)) {
+    *error = name + " '" + value + "' is not a device number of the recording (D: N)";
+    return false;
+  }
+  r.recordedDevice = static_cast<unsigned>(n);
+  return true;
+}
+
 bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::string*) {
   (name == "--json"     ? r.json
    : name == "--raw"    ? r.raw
@@ -115,8 +128,10 @@ const CliOption kOptPid{"--pid", "HHHH", ReadIdentifier};
 const CliOption kOptVer{"--ver", "HHHH", ReadIdentifier};
 const CliOption kOptPath{"--path", "NODE", ReadPath};
 const CliOption kOptSerial{"--serial", "S", ReadSerial};
-const CliOption* const kSelectionOptions[5] = {&kOptVid, &kOptPid, &kOptVer, &kOptPath,
-                                               &kOptSerial};
+const CliOption kOptUsagePage{"--usage-page", "HHHH", ReadIdentifier};
+const CliOption kOptUsage{"--usage", "HHHH", ReadIdentifier};
+const CliOption* const kSelectionOptions[7] = {&kOptVid,    &kOptPid,       &kOptVer,  &kOptPath,
+                                               &kOptSerial, &kOptUsagePage, &kOptUsage};
 
 const CliOption kOptRead{"--read", "N", ReadCount};
 const CliOption kOptCount{"--count", "N", ReadCount};
@@ -132,6 +147,7 @@ const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
 const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
 const CliOption kOptOutput{"--output", "FILE", ReadOutput};
 const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
+const CliOption kOptDevice{"--device", "N", ReadRecordedDevice};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {
@@ -154,6 +170,16 @@ bool ReadScriptArgument(const std::string&, const std::string& value, CliRequest
     return false;
   }
   r.scriptPath = value;
+  return true;
+}
+
+bool ReadDescriptorFileArgument(const std::string&, const std::string& value, CliRequest& r,
+                                std::string* error) {
+  if (value.empty()) {
+    *error = "FILE is empty (a descriptor file, or - for standard input)";
+    return false;
+  }
+  r.descriptorPath = value;
   return true;
 }
 

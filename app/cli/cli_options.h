@@ -5,8 +5,8 @@
 #include "app/cli/cli_table.h"
 
 // Device selection, taken by every row that opens a device.
-extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial;
-extern const CliOption* const kSelectionOptions[5];
+extern const CliOption kOptVid, kOptPid, kOptVer, kOptPath, kOptSerial, kOptUsagePage, kOptUsage;
+extern const CliOption* const kSelectionOptions[7];
 
 extern const CliOption kOptRead;       // --read N: input reports after a send
 extern const CliOption kOptCount;      // --count N: input reports to read
@@ -22,6 +22,7 @@ extern const CliOption kOptKeepGoing;  // --keep-going
 extern const CliOption kOptDecode;     // --decode: reports' fields as comments
 extern const CliOption kOptOutput;     // --output FILE
 extern const CliOption kOptDuration;   // --duration MS
+extern const CliOption kOptDevice;     // --device N: one device of a recording
 
 // Plain arguments' readers.
 bool ReadReportArgument(const std::string& name, const std::string& value, CliRequest& r,
@@ -30,5 +31,7 @@ bool ReadReportsArgument(const std::string& name, const std::string& value, CliR
                          std::string* error);  // HEX, or - for standard input
 bool ReadScriptArgument(const std::string& name, const std::string& value, CliRequest& r,
                         std::string* error);  // SCRIPT, or - for standard input
+bool ReadDescriptorFileArgument(const std::string& name, const std::string& value, CliRequest& r,
+                                std::string* error);  // FILE, or - for standard input
 bool ReadReportIdArgument(const std::string& name, const std::string& value, CliRequest& r,
                           std::string* error);  // ID

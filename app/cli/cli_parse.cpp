@@ -27,6 +27,8 @@ bool CheckSelection(const CliCommand& c, const DeviceSelection& d, std::string* 
     *error = "--vid and --pid go together";
   } else if (d.versionNumber && !d.vendorId) {
     *error = "--ver needs --vid and --pid";
+  } else if (d.usage && !d.usagePage) {
+    *error = "--usage needs --usage-page";
   } else if (c.device == CliDevice::kRequired && !d.vendorId && d.path.empty()) {
     *error = "which device? give --vid HHHH --pid HHHH [--ver HHHH], or --path /dev/hidrawN";
   } else {

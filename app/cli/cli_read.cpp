@@ -2,12 +2,18 @@
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_runs.h"
+#include "platform/hid/hid_descriptor.h"
 #include "platform/win32/win32_error.h"
 
 int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count,
                 const CliDeadline& deadline, unsigned timeoutMs, unsigned long long* number,
                 const std::string& context, CliStreams& io) {
   std::vector<BYTE> buffer = InputReportBuffer();
+  std::optional<corvel::hidparse::ReportLayout> layout;
+  if (std::vector<BYTE> descriptor;
+      r.decode && corvel::hid::GetReportDescriptor(hRead, &descriptor)) {
+    layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
+  }
   for (unsigned n = 0; !count || n < *count; ++n) {
     DWORD bytes = 0, error = ERROR_SUCCESS;
     if (!ReadReportBy(hRead, buffer, deadline, &bytes, &error)) {
@@ -17,7 +23,7 @@ int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count
              << " input report(s) came within " << timeoutMs << " ms\n";
       return kExitTimeout;
     }
-    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes);
+    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, layout ? &*layout : nullptr);
   }
   return kExitDone;
 }

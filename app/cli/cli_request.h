@@ -19,6 +19,9 @@ struct DeviceSelection {
   std::optional<WORD> vendorId, productId, versionNumber;
   std::string path;
   std::optional<std::string> serialNumber;
+  // --usage-page [--usage]: the top collection's, for one interface of a
+  // composite device whose interfaces share the identifiers.
+  std::optional<WORD> usagePage, usage;
 };
 
 enum class ReportFormat { kDialog, kPlain, kJson };
@@ -46,4 +49,8 @@ struct CliRequest {
   std::string outputPath;
   std::optional<unsigned> durationMs;
   bool decode = false;
+  // descriptor FILE: a descriptor file instead of a device (- for standard
+  // input), and which device of a recording with several.
+  std::string descriptorPath;
+  std::optional<unsigned> recordedDevice;
 };

@@ -6,6 +6,7 @@
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_read.h"
 #include "app/cli/cli_runs.h"
+#include "app/cli/cli_send_check.h"
 #include "app/cli/cli_values.h"
 #include "codec/device_string.h"
 #include "platform/win32/win32_error.h"
@@ -19,6 +20,12 @@ int SendOne(const SelectedDevice& device, const std::vector<BYTE>& report, const
             unsigned long long* number, const std::string& context, CliStreams& io) {
   const unsigned timeoutMs = r.timeoutMs.value_or(kDefaultTimeoutMs);
   const CliDeadline deadline = DeadlineAfter(timeoutMs);
+  if (const int rc =
+          RefuseUndeclaredReport(device.WriteHandle(), corvel::hidparse::ReportKind::kOutput,
+                                 report, context + "send", io.err);
+      rc != kExitDone) {
+    return rc;
+  }
   DWORD error = ERROR_SUCCESS;
   if (!WriteReportBy(device.WriteHandle(), report, deadline, &error)) {
     if (error == ERROR_SEM_TIMEOUT) {

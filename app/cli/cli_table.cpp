@@ -12,6 +12,25 @@ bool RawOrJson(const CliRequest& r, std::string* error) {
   return false;
 }
 
+// A descriptor from a file or from a device, never both.
+bool DescriptorSource(const CliRequest& r, std::string* error) {
+  if (!RawOrJson(r, error)) return false;
+  const bool selection =
+      r.device.vendorId || !r.device.path.empty() || r.device.serialNumber || r.device.usagePage;
+  if (!r.descriptorPath.empty() && selection) {
+    *error = "FILE and a device selection exclude each other";
+  } else if (r.descriptorPath.empty() && !selection) {
+    *error =
+        "which device? give FILE, or --vid HHHH --pid HHHH [--ver HHHH], or --path "
+        "/dev/hidrawN";
+  } else if (r.recordedDevice && r.descriptorPath.empty()) {
+    *error = "--device N picks a device of a recording FILE";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 constexpr const char* kReportMissing = "the report is missing (hex digit pairs, report ID first)";
 constexpr const char* kIdMissing = "the report ID is missing (as 0, 2 or 0x02)";
 
@@ -25,7 +44,8 @@ const std::vector<CliCommand> kCommands = {
                 "user may open it, product name (the same as corvel --list).\n"
                 "  --json   one JSON array, an object per interface: path, vendor_id,\n"
                 "           product_id, version (four hex digits, or null when unknown),\n"
-                "           bus, open, product, serial\n",
+                "           bus, open, product, serial, usage_page and usage of the top\n"
+                "           collection (four hex digits, or null when unknown)\n",
         .options = {&kOptJson},
         .device = CliDevice::kNone,
         .run = RunList,
@@ -53,7 +73,7 @@ const std::vector<CliCommand> kCommands = {
     },
     {
         .name = "read",
-        .usage = "DEVICE [--count N] [--timeout MS] [--format F]",
+        .usage = "DEVICE [--count N] [--timeout MS] [--format F] [--decode]",
         .brief = "[--count N]",
         .summary = "input reports as they come",
         .help = "Prints input reports as they come, one a line, until N have come (default:\n"
@@ -65,8 +85,12 @@ const std::vector<CliCommand> kCommands = {
                 "  --format json    one JSON object a line: number, time (UTC, when the\n"
                 "                   report was read), report_id, length, bytes (hex)\n"
                 "With --count, fewer than N reports before --timeout is a timeout (exit 5);\n"
-                "without it, --timeout simply ends the reading (exit 0).\n",
-        .options = {&kOptCount, &kOptTimeout, &kOptFormat},
+                "without it, --timeout simply ends the reading (exit 0).\n"
+                "  --decode   each report's fields by the report descriptor: an indented\n"
+                "             line \"    X=-3 Y=12 Button1=1\" after the dialog form, and\n"
+                "             \"fields\" in JSON (usage_page, usage, name, bit_offset,\n"
+                "             bit_size, constant, variable, values, physical, unit, usages)\n",
+        .options = {&kOptCount, &kOptTimeout, &kOptFormat, &kOptDecode},
         .run = RunRead,
     },
     {
@@ -125,17 +149,24 @@ const std::vector<CliCommand> kCommands = {
     },
     {
         .name = "descriptor",
-        .usage = "DEVICE [--raw | --json]",
-        .brief = "[--raw | --json]",
+        .usage = "[FILE [--device N]] [DEVICE] [--raw | --json]",
+        .brief = "[FILE] [--raw | --json]",
         .summary = "the report descriptor, decoded",
         .help = "Prints the device's report descriptor in hex, then decoded: each item with\n"
                 "its bytes, indented by collection, usage pages and usages by name; then\n"
                 "every report ID with its input, output and feature size in bytes.\n"
-                "  --raw    the bytes in hex only, one line\n"
-                "  --json   one JSON object: raw, items (offset, bytes, depth, text),\n"
-                "           reports (id, input, output, feature), problems\n",
-        .options = {&kOptRaw, &kOptJson},
-        .check = RawOrJson,
+                "FILE decodes a descriptor without a device, instead of a device selection:\n"
+                "binary (as sysfs's report_descriptor), hex text (as send takes it, # starts\n"
+                "a comment), or a recording (its R: lines, every device one after another);\n"
+                "- reads standard input. For a device node, give --path instead.\n"
+                "  --device N  only device N (D: N) of a recording\n"
+                "  --raw       the bytes in hex only, one line\n"
+                "  --json      one JSON object: raw, items (offset, bytes, depth, text),\n"
+                "              reports (id, input, output, feature), problems\n",
+        .options = {&kOptRaw, &kOptJson, &kOptDevice},
+        .arguments = {{"FILE", ReadDescriptorFileArgument, "", true}},
+        .device = CliDevice::kOptional,
+        .check = DescriptorSource,
         .run = RunDescriptor,
     },
     {

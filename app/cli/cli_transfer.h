@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/cli_request.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/windows_types.h"
 
 using CliClock = std::chrono::steady_clock;
@@ -27,6 +28,8 @@ bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadli
                   DWORD* error);
 std::vector<BYTE> InputReportBuffer();
 
-// One line: report number n in the format asked for; flushed.
+// One line: report number n in the format asked for; flushed. With a layout
+// (read --decode) the dialog form is followed by an indented line of the
+// report's fields and JSON gains "fields"; plain stays one line.
 void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
-                 DWORD count);
+                 DWORD count, const corvel::hidparse::ReportLayout* layout = nullptr);

@@ -6,8 +6,47 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/win32/win32_error.h"
+
+namespace {
+
+// The final target of path when it is a symbolic link (through any chain of
+// them), else path itself; false with errno ELOOP for a loop.
+bool FollowLinks(std::string* path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path->c_str(), target.data(), target.size());
+    if (n < 0) return true;  // gone meanwhile: the name is used as given
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = path->rfind('/');
+    *path = target[0] == '/' || slash == std::string::npos ? target
+                                                           : path->substr(0, slash + 1) + target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// "<folder>/<name>.XXXXXX", the name cut (at a character's start) so that
+// the scratch name is no longer than the longest the folder takes.
+std::string ScratchTemplateFor(const std::string& path, long nameMax) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = path.substr(folder.size());
+  const std::size_t room = static_cast<std::size_t>(nameMax) - 7;
+  if (name.size() > room) {
+    name.resize(room);
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+      name.pop_back();
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+  }
+  return folder + name + ".XXXXXX";
+}
+
+}  // namespace
 
 CFile::~CFile() { Abandon(); }
 
@@ -24,7 +63,25 @@ BOOL CFile::Open(const WCHAR* lpszFileName, UINT nOpenFlags) {
     return FALSE;
   }
   m_path = CString(lpszFileName).ToUtf8();
-  m_scratch = m_path + ".XXXXXX";
+  if (!FollowLinks(&m_path)) {
+    corvel::win32::SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  struct stat target {};
+  if (::stat(m_path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  const std::size_t slash = m_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, slash + 1);
+  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax < 8) nameMax = NAME_MAX;
+  if (m_path.size() - (slash == std::string::npos ? 0 : slash + 1) >
+      static_cast<std::size_t>(nameMax)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  m_scratch = ScratchTemplateFor(m_path, nameMax);
   const int fd = ::mkostemp(m_scratch.data(), O_CLOEXEC);
   if (fd < 0) {
     corvel::win32::SetLastErrorFromErrno(errno);

@@ -5,7 +5,9 @@
 // GetLastError. And a file opened with modeCreate appears whole or not at
 // all: the bytes go to a scratch file beside it, which Close renames over
 // the name given (replacing a file there); a CFile destroyed or failing
-// before Close leaves any earlier file of that name untouched.
+// before Close leaves any earlier file of that name untouched. A name that
+// is a symbolic link is followed to its final target, and the scratch file is
+// made beside that target, so the link stays a link to the new file.
 #pragma once
 
 #include <string>
@@ -27,7 +29,11 @@ class CFile {
 
   // modeCreate | modeWrite only. FALSE with ERROR_PATH_NOT_FOUND or
   // ERROR_FILE_NOT_FOUND (no such folder), ERROR_ACCESS_DENIED (the folder
-  // is not writable, or read-only), ERROR_INVALID_PARAMETER (other flags).
+  // is not writable), ERROR_WRITE_PROTECT (a read-only file system),
+  // ERROR_DIRECTORY (the name is a folder), ERROR_FILENAME_EXCED_RANGE (a
+  // name longer than the file system takes), ERROR_CANT_RESOLVE_FILENAME
+  // (a loop of links), ERROR_INVALID_PARAMETER (other flags). The scratch
+  // file's name fits wherever the name given does.
   BOOL Open(const WCHAR* lpszFileName, UINT nOpenFlags);
   // Writes all nCount bytes. FALSE with ERROR_DISK_FULL, ERROR_GEN_FAILURE
   // (EIO), ERROR_INVALID_HANDLE when not open.
@@ -39,6 +45,6 @@ class CFile {
  private:
   void Abandon();
   int m_fd = -1;
-  std::string m_path;     // UTF-8
+  std::string m_path;     // UTF-8, links resolved
   std::string m_scratch;  // UTF-8, beside m_path
 };

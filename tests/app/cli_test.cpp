@@ -3,6 +3,7 @@
 // the JSON a script reads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -367,9 +368,55 @@ TEST_F(CliTest, FeatureReportsAndInputGetReport) {
   EXPECT_EQ(o.err,
             "corvel: get-feature 3: the device refused the request (has it such a report?)\n");
   o = RunCli(With({"set-feature", "0311"}));
-  EXPECT_EQ(o.rc, kExitDeviceIo);
+  EXPECT_EQ(o.rc, kExitUsage);
   EXPECT_EQ(o.err,
-            "corvel: set-feature 3: the device refused the request (has it such a report?)\n");
+            "corvel: set-feature 3: the device has no report IDs: the first byte must be 00\n");
+}
+
+// Checked against the descriptor before anything is sent: once the 9th data
+// byte of an 8-byte report was dropped without a word, exit 0.
+TEST_F(CliTest, ReportsTheDescriptorDoesNotDeclareAreRefusedUnsent) {
+  const struct {
+    const char* what;
+    SimDeviceConfig config;
+    std::vector<std::string> args;
+    const char* err;
+    std::size_t sent = 0;  // the lines of send - before the refused one
+  } rows[] = {
+      {"one byte too long", EchoConfig(), With({"send", "00112233445566778899"}),
+       "corvel: send: report too long: 9 bytes after the report ID, the device declares 8 for "
+       "output report 0\n"},
+      {"a report ID on a device without them", EchoConfig(), With({"send", "0111"}),
+       "corvel: send: the device has no report IDs: the first byte must be 00\n"},
+      {"an undeclared report ID",
+       {.numbered = true, .reportId = 2},
+       With({"send", "0311"}),
+       "corvel: send: the device declares no output report with ID 3\n"},
+      {"a feature report too long", EchoConfig(), With({"set-feature", "00112233445566778899"}),
+       "corvel: set-feature 0: report too long: 9 bytes after the report ID, the device declares "
+       "8 for feature report 0\n"},
+      {"the third line of send -", EchoConfig(), With({"send", "-"}),
+       "corvel: line 3: send: report too long: 9 bytes after the report ID, the device "
+       "declares 8 for output report 0\n",
+       2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto dev = SimDevice::Add(r.config);
+    const Outcome o = RunCli(r.args, "0011\n0022\n00112233445566778899\n");
+    EXPECT_EQ(o.rc, kExitUsage);
+    EXPECT_EQ(o.err, r.err);
+    EXPECT_EQ(dev->WrittenReports().size(), r.sent);
+    EXPECT_TRUE(dev->FeatureReport().empty() || dev->FeatureReport()[1] == 0);
+    corvel::hid::sim::RemoveAllSimDevices();
+  }
+  // As long as declared, or shorter, goes as it is.
+  auto dev = SimDevice::Add(EchoConfig());
+  EXPECT_EQ(RunCli(With({"send", "0011223344556677"})).rc, kExitDone);
+  EXPECT_EQ(RunCli(With({"send", "001122"})).rc, kExitDone);
+  EXPECT_EQ(dev->WrittenReports(),
+            (std::vector<std::vector<BYTE>>{{0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77},
+                                            {0, 0x11, 0x22}}));
 }
 
 TEST_F(CliTest, DescriptorInEachForm) {
@@ -394,7 +441,8 @@ TEST_F(CliTest, ListAsJsonEscapesWhatDevicesSay) {
   auto named = SimDevice::Add(
       {.productName = "quote\" back\\ tab\t nl\n esc\x1b del\x7f bad\xff ok\xe4\xb8\xad",
        .serialNumber = "S1"});
-  auto refused = SimDevice::Add({.refuseProbeOpen = true});
+  // A keyboard's top collection, told apart from the vendor interface by its usage.
+  auto refused = SimDevice::Add({.refuseProbeOpen = true, .usagePage = 0x0001, .usage = 0x0006});
   const Outcome o = RunCli({"list", "--json"});
   EXPECT_EQ(o.rc, kExitDone);
   EXPECT_EQ(
@@ -405,12 +453,14 @@ TEST_F(CliTest, ListAsJsonEscapesWhatDevicesSay) {
           "\", \"vendor_id\": \"0483\", "
           "\"product_id\": \"5750\", \"version\": \"0200\", \"bus\": \"simulated\", \"open\": "
           "\"ok\", \"product\": \"quote\\\" back\\\\ tab\\t nl\\n esc\\u001b del\\u007f "
-          "bad\\ufffd ok\xe4\xb8\xad\", \"serial\": \"S1\"},\n"
+          "bad\\ufffd ok\xe4\xb8\xad\", \"serial\": \"S1\", \"usage_page\": \"FF00\", "
+          "\"usage\": \"0001\"},\n"
           "  {\"path\": \"" +
           JsonPathOf(*refused) +
           "\", \"vendor_id\": \"0483\", "
           "\"product_id\": \"5750\", \"version\": \"0200\", \"bus\": \"simulated\", \"open\": "
-          "\"permission denied\", \"product\": \"simulated HID device\", \"serial\": \"\"}\n"
+          "\"permission denied\", \"product\": \"simulated HID device\", \"serial\": \"\", "
+          "\"usage_page\": \"0001\", \"usage\": \"0006\"}\n"
           "]\n");
   corvel::hid::sim::RemoveAllSimDevices();
   EXPECT_EQ(RunCli({"list", "--json"}).out, "[]\n");
@@ -438,3 +488,170 @@ TEST(CliJson, StringsAreValidJsonWhateverTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kernel documentation's mouse: 3 buttons, X, Y and wheel, 4 bytes in.
+const std::string kMouse(
+    "\x05\x01\x09\x02\xa1\x01\x09\x01\xa1\x00\x05\x09\x19\x01\x29\x03\x15\x00\x25\x01\x75\x01"
+    "\x95\x03\x81\x02\x75\x05\x95\x01\x81\x01\x05\x01\x09\x30\x09\x31\x09\x38\x15\x81\x25\x7f"
+    "\x75\x08\x95\x03\x81\x06\xc0\xc0",
+    52);
+
+std::string WriteTemp(const std::string& name, const std::string& content) {
+  const std::string path = ::testing::TempDir() + "corvel_descriptor_" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+}  // namespace
+
+// A descriptor decoded without a device, from every form a file takes.
+TEST_F(CliTest, DescriptorFileInEachForm) {
+  const std::string mouseTable = "\n  none        4       0        0\n";
+  const std::string vendorRecording =
+      "# two devices\nD: 0\nR: 52 " +
+      std::string(
+          "05 01 09 02 a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 75 01 95 03 81 "
+          "02 75 05 95 01 81 01 05 01 09 30 09 31 09 38 15 81 25 7f 75 08 95 03 81 06 "
+          "c0 c0\n") +
+      "N: mouse\nD: 1\nR: 18 06 00 ff 09 01 a1 01 85 05 75 08 95 07 09 01 81 02 c0\n"
+      "N: vendor\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    const char* contains;  // "" with rc 0: the mouse's table
+    int rc;
+  } rows[] = {
+      {"binary, as sysfs hands it", {"descriptor", WriteTemp("bin", kMouse)}, "", "", kExitDone},
+      {"hex text with comments, 0x and commas",
+       {"descriptor", WriteTemp("hex",
+                                "# mouse\n0x05, 0x01, 0x09, 0x02, # usage\n"
+                                "a1 01 09 01 a1 00 05 09 19 01 29 03 15 00 25 01 75 01\n"
+                                "95:03:81:02:75:05:95:01:81:01:05:01:09:30:09:31:09:38\n"
+                                "15 81 25 7f 75 08 95 03 81 06 c0 c0\n")},
+       "",
+       "",
+       kExitDone},
+      {"standard input", {"descriptor", "-"}, kMouse, "", kExitDone},
+      {"a recording: every device one after another",
+       {"descriptor", WriteTemp("rec", vendorRecording)},
+       "",
+       "\nRecording device 1 (vendor)\n",
+       kExitDone},
+      {"--device picks one",
+       {"descriptor", "-", "--device", "1"},
+       vendorRecording,
+       "\n  5           7       0        0\n",
+       kExitDone},
+      {"--raw of a hex file", {"descriptor", "-", "--raw"}, "06 00 ff", "0600ff\n", kExitDone},
+      // Refused: nothing decoded.
+      {"a device node",
+       {"descriptor", "/dev/null"},
+       "",
+       "corvel: descriptor: '/dev/null' is a device node: give --path /dev/null to read its "
+       "descriptor\n",
+       kExitUsage},
+      {"FILE and a device selection",
+       {"descriptor", "-", "--vid", "0483", "--pid", "5750"},
+       "",
+       "descriptor: FILE and a device selection exclude each other",
+       kExitUsage},
+      {"--device of a file that is no recording",
+       {"descriptor", "-", "--device", "1"},
+       kMouse,
+       "corvel: descriptor: --device N picks a device of a recording; this file is none\n",
+       kExitUsage},
+      {"no device 7 in the recording",
+       {"descriptor", "-", "--device", "7"},
+       vendorRecording,
+       "corvel: descriptor: the recording has no device 7\n",
+       kExitUsage},
+      {"bad hex",
+       {"descriptor", "-"},
+       "05 01 0",
+       "corvel: descriptor: the hex text does not read",
+       kExitUsage},
+      {"missing file",
+       {"descriptor", "/nonexistent/descriptor"},
+       "",
+       "corvel: descriptor: cannot read '/nonexistent/descriptor'\n",
+       kExitUsage},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const Outcome o = RunCli(r.args, r.input);
+    EXPECT_EQ(o.rc, r.rc) << o.err;
+    const std::string& where = r.rc == kExitDone ? o.out : o.err;
+    const std::string wanted = *r.contains != '\0' ? r.contains : mouseTable;
+    EXPECT_NE(where.find(wanted), std::string::npos) << where;
+    if (r.rc != kExitDone) {
+      EXPECT_EQ(o.out, "");
+    }
+  }
+}
+
+// read --decode: the dialog's line, then the fields; JSON gains them.
+TEST_F(CliTest, ReadDecodesEachReportByItsFields) {
+  auto dev = SimDevice::Add({.inputReportLength = 4,
+                             .reportDescriptor = std::vector<BYTE>(kMouse.begin(), kMouse.end())});
+  std::atomic<bool> done{false};
+  std::thread emitter([&] {
+    while (!done) {
+      dev->EmitInputReport({0x01, 0xFD, 0x0C, 0x81});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const Outcome text = RunCli(With({"read", "--count", "1", "--timeout", "5000", "--decode"}));
+  const Outcome json =
+      RunCli(With({"read", "--count", "1", "--timeout", "5000", "--decode", "--format", "json"}));
+  const Outcome plain =
+      RunCli(With({"read", "--count", "1", "--timeout", "5000", "--decode", "--format", "plain"}));
+  done = true;
+  emitter.join();
+  EXPECT_EQ(text.out,
+            "[1] ----->0001fd0c81\n    Button1=1 Button2=0 Button3=0 X=-3 Y=12 Wheel=-127\n");
+  EXPECT_NE(
+      json.out.find(", \"fields\": [{\"usage_page\": 9, \"usage\": 1, \"name\": \"Button1\", "
+                    "\"bit_offset\": 0, \"bit_size\": 1, \"constant\": false, \"variable\": true, "
+                    "\"values\": [1]}, "),
+      std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"usage_page\": 1, \"usage\": 48, \"name\": \"X\", \"bit_offset\": 8, "
+                          "\"bit_size\": 8, \"constant\": false, \"variable\": true, \"values\": "
+                          "[-3]}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(plain.out, "0001fd0c81\n");
+}
+
+// A composite device: a keyboard and a vendor interface with the same
+// identifiers, told apart by their top collection's usage.
+TEST_F(CliTest, UsagePageAndUsageSelectOneInterfaceOfAComposite) {
+  auto vendor = SimDevice::Add({});
+  auto keyboard = SimDevice::Add({.usagePage = 0x0001, .usage = 0x0006});
+  const struct {
+    std::vector<std::string> selection;
+    const SimDevice* device;  // nullptr: refused
+    int rc;
+  } rows[] = {
+      {{"--usage-page", "0001", "--usage", "0006"}, keyboard.get(), kExitDone},
+      {{"--usage-page", "0001"}, keyboard.get(), kExitDone},
+      {{"--usage-page", "FF00"}, vendor.get(), kExitDone},
+      {{"--usage-page", "0001", "--usage", "0002"}, nullptr, kExitNoDevice},
+      {{"--usage", "0006"}, nullptr, kExitUsage},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.selection[0] << " " << r.selection[1]);
+    const std::size_t beforeVendor = vendor->WrittenReports().size();
+    const std::size_t beforeKeyboard = keyboard->WrittenReports().size();
+    std::vector<std::string> more = kEcho;
+    more.insert(more.end(), r.selection.begin(), r.selection.end());
+    const Outcome o = RunCli(With({"send", "0042"}, more));
+    EXPECT_EQ(o.rc, r.rc) << o.err;
+    EXPECT_EQ(vendor->WrittenReports().size() - beforeVendor, r.device == vendor.get() ? 1u : 0u);
+    EXPECT_EQ(keyboard->WrittenReports().size() - beforeKeyboard,
+              r.device == keyboard.get() ? 1u : 0u);
+  }
+}

@@ -6,10 +6,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "tests/support/scratch_mounts.h"
 
 namespace {
 
@@ -107,6 +111,28 @@ TEST_F(UdevRuleCommand, UdevNotRunningOrFolderNotWritableIsSaid) {
   EXPECT_NE(m_err.find("sudo corvel --udev-rule 0483 57AB --install"), std::string::npos) << m_err;
   EXPECT_FALSE(fs::exists(RulePath()));
   fs::create_directories(m_dir);
+}
+
+// Written whole or not at all: on a full file system the earlier rule stays
+// as it was, no scratch file is left beside it, and the failure is told.
+TEST_F(UdevRuleCommand, InstallOnAFullFileSystemLeavesNothingHalfDone) {
+  if (!corvel::testing::MountScratch(m_dir, 64, false)) GTEST_SKIP() << "no private mount";
+  std::ofstream(RulePath()) << "# the administrator's earlier rule\n";
+  corvel::testing::FillUp(m_dir);
+  EXPECT_EQ(Run(true, "y\n"), 1);
+  EXPECT_NE(m_err.find("(no space left on the file system); nothing was installed"),
+            std::string::npos)
+      << m_err;
+  EXPECT_EQ(m_out.find("Installed"), std::string::npos) << m_out;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(m_dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"70-corvel-0483-57AB.rules", "filler"}));
+  std::ifstream file(RulePath());
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), "# the administrator's earlier rule\n");
+  corvel::testing::Unmount(m_dir);
 }
 
 }  // namespace

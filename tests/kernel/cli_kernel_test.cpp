@@ -62,6 +62,14 @@ TEST(KernelCliGadget, SendReadsTheEchoAndTheDescriptorHasTheGadgetsSizes) {
       {"send", "0011223344556677", "--path", echo.hidraw, "--read", "1", "--timeout", "3000"});
   EXPECT_EQ(o.rc, kExitDone) << o.err;
   EXPECT_EQ(o.out, "[1] ----->001122334455667700\n");
+  // One byte more than the gadget's 8: refused, and the echo sends nothing back.
+  o = RunCli({"send", "00112233445566778899", "--path", echo.hidraw});
+  EXPECT_EQ(o.rc, kExitUsage);
+  EXPECT_EQ(o.err,
+            "corvel: send: report too long: 9 bytes after the report ID, the device declares 8 "
+            "for output report 0\n");
+  o = RunCli({"read", "--path", echo.hidraw, "--count", "1", "--timeout", "300"});
+  EXPECT_EQ(o.rc, kExitTimeout) << o.out;
 
   o = RunCli({"descriptor", "--path", num.hidraw});
   EXPECT_EQ(o.rc, kExitDone) << o.err;
@@ -94,8 +102,16 @@ TEST(KernelCliUhid, FeatureReportsRoundTripAndInputGetReportAnswers) {
   o = RunCli({"get-feature", "9", "--length", "5", "--path", dev.Hidraw()});
   EXPECT_EQ(o.rc, kExitDeviceIo);
   EXPECT_EQ(o.err.rfind("corvel: get-feature 9: ", 0), 0u) << o.err;
+  // One the descriptor does not declare is not sent at all: a usage error.
   o = RunCli({"set-feature", "0911", "--path", dev.Hidraw()});
-  EXPECT_EQ(o.rc, kExitDeviceIo) << o.err;
+  EXPECT_EQ(o.rc, kExitUsage) << o.err;
+  EXPECT_EQ(o.err, "corvel: set-feature 9: the device declares no feature report with ID 9\n");
+  o = RunCli({"send", "011122334455667788ff", "--path", dev.Hidraw()});
+  EXPECT_EQ(o.rc, kExitUsage);
+  EXPECT_EQ(o.err,
+            "corvel: send: report too long: 9 bytes after the report ID, the device declares 8 "
+            "for output report 1\n");
+  EXPECT_TRUE(dev.Outputs().empty());
 }
 
 TEST(KernelCliUhid, NumberedReportsPassWithTheirIds) {

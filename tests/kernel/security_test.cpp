@@ -62,6 +62,13 @@ class Gadgets {
     kgadget::CreateGadget(gadget, udc);
     return fs::path(kgadget::WaitHidraw(udc, 10000ms)).filename().string();
   }
+  // A composite gadget: the hidraw node of each interface, in interface order.
+  std::vector<std::string> AddComposite(kgadget::GadgetSpec gadget) {
+    const std::string udc = "dummy_udc." + std::to_string(m_names.size());
+    m_names.push_back(gadget.name);
+    kgadget::CreateGadget(gadget, udc);
+    return kgadget::WaitHidraws(udc, 1 + gadget.moreInterfaces.size(), 10000ms);
+  }
 
  private:
   std::vector<std::string> m_names;
@@ -91,6 +98,14 @@ const char* const kFido =
     " 08 95 40 91 02 c0";
 const char* const kVendor =
     "06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 95 08 09 01 81 02 95 08 09 01 91 02 c0";
+// Vendor-defined at the top, a standard usage inside: the kernel makes no
+// input device of either, only the helper keeps them closed.
+const char* const kConsumerInVendor =
+    "06 00 ff 09 01 a1 01 05 0c 09 e9 09 ea 15 00 25 01 75 01 95 02 81 02 95 06 81 01"
+    " 06 00 ff 09 01 75 08 95 07 81 02 c0";
+const char* const kKeyboardInVendor =
+    "06 00 ff 09 01 a1 01 05 01 09 06 a1 00 05 07 19 e0 29 e7 15 00 25 01 75 01 95 08 81 02"
+    " c0 06 00 ff 09 01 75 08 95 07 81 02 c0";
 
 // udev's rule folders hold only our default rule, its helper called from the
 // build tree; the rest of the system is not touched (a mount namespace).
@@ -106,9 +121,16 @@ class UdevRuleTest : public ::testing::Test {
     InstallDefaultRule(CORVEL_VENDOR_HID);
   }
 
-  // The default rule, its helper program replaced by the one given.
-  static void InstallDefaultRule(const std::string& program) {
+  // The default rule, its helper program replaced by the one given, and
+  // without its input-device line when asked.
+  static void InstallDefaultRule(const std::string& program, bool inputLine = true) {
     std::string rule = ReadAll(CORVEL_DEFAULT_RULE);
+    const std::string input = "TEST==\"device/input\", GOTO=\"corvel_hidraw_end\"\n";
+    if (!inputLine) {
+      const auto line = rule.find(input);
+      ASSERT_NE(line, std::string::npos);
+      rule.erase(line, input.size());
+    }
     const std::string helper = "PROGRAM=\"corvel-vendor-hid ";
     const auto at = rule.find(helper);
     ASSERT_NE(at, std::string::npos);
@@ -157,6 +179,46 @@ TEST_F(UdevRuleTest, DefaultRuleOpensTheVendorDefinedDeviceAndNoInputOrSecurityK
     EXPECT_EQ(TaggedUaccess(rows[i].hidraw), withoutHelper[i]);
   }
   InstallDefaultRule(CORVEL_VENDOR_HID);
+}
+
+// A vendor channel opens only when nothing of its device is a keyboard,
+// mouse, remote or pen: not beside a receiver's keyboard and mouse, not with
+// consumer keys or a keyboard inside its own vendor collection, and the last
+// not even when the input-device line is gone.
+TEST_F(UdevRuleTest, VendorChannelsOfKeyboardsAndReceiversStayClosed) {
+  struct Row {
+    const char* kind;
+    std::string hidraw;
+    bool granted;
+  };
+  const auto check = [](const std::vector<Row>& rows) {
+    for (bool inputLine : {true, false}) {
+      InstallDefaultRule(CORVEL_VENDOR_HID, inputLine);
+      for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.hidraw + (inputLine ? "" : ", no input line"));
+        EXPECT_EQ(TaggedUaccess(r.hidraw), r.granted);
+      }
+    }
+    InstallDefaultRule(CORVEL_VENDOR_HID);
+  };
+  // The gadget driver has four HID functions at most: the receiver first.
+  {
+    Gadgets gadgets;
+    auto receiver = MakeGadget("receiver", 0x5776, 8, kKeyboard);
+    receiver.moreInterfaces = {{3, kgadget::ParseHex(kMouse), 1, 2},
+                               {8, kgadget::ParseHex(kVendor), 0, 0}};
+    const std::vector<std::string> nodes = gadgets.AddComposite(receiver);
+    ASSERT_EQ(nodes.size(), 3u);
+    check({{"receiver's keyboard", nodes[0], false},
+           {"receiver's mouse", nodes[1], false},
+           {"receiver's vendor channel", nodes[2], false}});
+  }
+  Gadgets gadgets;
+  check({{"consumer keys in a vendor collection",
+          gadgets.Add(MakeGadget("consumer", 0x5777, 8, kConsumerInVendor)), false},
+         {"keyboard in a vendor collection",
+          gadgets.Add(MakeGadget("nestedkbd", 0x5778, 8, kKeyboardInVendor)), false},
+         {"vendor-only board", gadgets.Add(MakeGadget("board", 0x5779, 8, kVendor)), true}});
 }
 
 // The documented step for a device under development with a standard

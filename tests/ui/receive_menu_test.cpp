@@ -9,13 +9,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 
+#include "tests/support/scratch_mounts.h"
 #include "tests/ui/exchange_fixture.h"
 
 namespace exchange_test {
@@ -179,17 +182,46 @@ TEST_F(ReceiveMenuTest, SaveWritesTheLinesExactlyAsShownAndRemembersTheFolder) {
   EXPECT_EQ(profile.value("Receive/SaveFolder").toString(), m_dir.path());
 }
 
-TEST_F(ReceiveMenuTest, ASaveThatFailsSaysSoAndChangesNothing) {
+// Every file under dir, relative to it (links as links), sorted.
+QStringList FilesUnder(const QString& dir) {
+  QStringList names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.toStdString()))
+    names << QString::fromStdString(e.path().lexically_relative(dir.toStdString()));
+  names.sort();
+  return names;
+}
+
+// Answers the save dialog with path.
+void ChooseSavePath(const QString& path) {
+  SetFileDialogHook([path](FileDialogCall& call) {
+    call.chosenPath = CString(reinterpret_cast<const char16_t*>(path.utf16()));
+    return IDOK;
+  });
+}
+
+TEST_F(ReceiveMenuTest, ASaveThatFailsSaysWhyInWordsAndChangesNothing) {
   auto device = SimDevice::Add(Device());
   ASSERT_TRUE(QDir().mkdir(m_dir.filePath("a-folder")));
+  std::filesystem::create_symlink("loop", m_dir.filePath("loop").toStdString());
+  // A full and a read-only file system of the test's own, where allowed.
+  const bool mounted =
+      corvel::testing::MountScratch(m_dir.filePath("full").toStdString(), 64, false) &&
+      corvel::testing::MountScratch(m_dir.filePath("ro").toStdString(), 64, true);
+  if (mounted) corvel::testing::FillUp(m_dir.filePath("full").toStdString());
   const struct Row {
     const char* what;
     QString path;
     const char16_t* reason;
+    bool needsMount;
   } rows[] = {
-      {"a folder that does not exist", m_dir.filePath("missing/receive.txt"), u"文件夹不存在"},
-      // The bytes are written beside it; the last step, the rename, fails.
-      {"a name that is a folder", m_dir.filePath("a-folder"), u"没有写入该位置的权限"},
+      {"a folder that does not exist", m_dir.filePath("missing/receive.txt"), u"文件夹不存在",
+       false},
+      {"a name that is a folder", m_dir.filePath("a-folder"), u"这个名称是一个文件夹", false},
+      // One byte over what the file system takes.
+      {"a 256-byte name", m_dir.filePath(QString(252, 'n') + ".txt"), u"文件名或路径太长", false},
+      {"a link to itself", m_dir.filePath("loop"), u"符号链接层数过多或成环", false},
+      {"a full file system", m_dir.filePath("full/receive.txt"), u"磁盘空间不足", true},
+      {"a read-only file system", m_dir.filePath("ro/receive.txt"), u"该位置是只读的", true},
   };
   Run([&](CCorvelDlg& dlg) {
     Click(dlg, IDC_OPEN_DEVICE);
@@ -197,11 +229,9 @@ TEST_F(ReceiveMenuTest, ASaveThatFailsSaysSoAndChangesNothing) {
     const QString shown = ReceiveArea(dlg)->toPlainText();
     for (const Row& r : rows) {
       SCOPED_TRACE(r.what);
+      if (r.needsMount && !mounted) continue;  // no private mount here
       MessageBoxRecorder boxes;
-      SetFileDialogHook([&](FileDialogCall& call) {
-        call.chosenPath = CString(reinterpret_cast<const char16_t*>(r.path.utf16()));
-        return IDOK;
-      });
+      ChooseSavePath(r.path);
       Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
       ASSERT_EQ(boxes.Texts().size(), 1u);
       const QString text = QString::fromUtf16(boxes.Texts()[0].GetString());
@@ -212,9 +242,81 @@ TEST_F(ReceiveMenuTest, ASaveThatFailsSaysSoAndChangesNothing) {
     Click(dlg, IDC_CLOSE_DEVICE);
   });
   // Nothing left behind: no scratch file, the folder still a folder.
-  EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-            QStringList{"a-folder"});
+  QStringList expected{"a-folder", "loop"};
+  if (mounted)
+    expected << "full"
+             << "full/filler"
+             << "ro";
+  expected.sort();
+  EXPECT_EQ(FilesUnder(m_dir.path()), expected);
+  if (mounted) {
+    corvel::testing::Unmount(m_dir.filePath("full").toStdString());
+    corvel::testing::Unmount(m_dir.filePath("ro").toStdString());
+  }
   EXPECT_FALSE(QSettings(ProfileFile(), QSettings::IniFormat).contains("Receive/SaveFolder"));
+}
+
+// A legal name saves however long it is, a link stays a link to the file
+// now saved, and a folder that cannot be remembered is told.
+TEST_F(ReceiveMenuTest, LongNamesAndLinksSaveInPlace) {
+  auto device = SimDevice::Add(Device());
+  const QString sub = m_dir.filePath("sub");
+  ASSERT_TRUE(QDir().mkdir(sub));
+  QFile old(sub + "/target.txt");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old\n");
+  old.close();
+  std::filesystem::create_symlink((sub + "/target.txt").toStdString(),
+                                  m_dir.filePath("link.txt").toStdString());
+  std::filesystem::create_symlink("sub/new.txt", m_dir.filePath("dangling.txt").toStdString());
+  const QString ascii254 = QString(250, 'a') + ".txt";
+  const QString chinese255 = QString(85, QChar(0x65E5));  // 255 bytes of UTF-8
+  const struct Row {
+    const char* what;
+    QString chosen;
+    QString written;  // where the bytes must be
+  } rows[] = {
+      {"a 254-character name", m_dir.filePath(ascii254), m_dir.filePath(ascii254)},
+      {"a 255-byte name of three-byte characters", m_dir.filePath(chinese255),
+       m_dir.filePath(chinese255)},
+      {"a link into another folder", m_dir.filePath("link.txt"), sub + "/target.txt"},
+      {"a relative link to a file not there yet", m_dir.filePath("dangling.txt"), sub + "/new.txt"},
+  };
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    ShowReports(dlg, *device, {{0x01}, {0x02}});
+    const QByteArray shown = ReceiveArea(dlg)->toPlainText().toUtf8();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.what);
+      MessageBoxRecorder boxes;
+      ChooseSavePath(r.chosen);
+      Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
+      EXPECT_TRUE(boxes.Texts().empty());
+      QFile saved(r.written);
+      ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+      EXPECT_EQ(saved.readAll(), shown);
+    }
+    // The settings folder read-only: saved, and the folder not remembered is told.
+    const QString config = QFileInfo(ProfileFile()).path();
+    if (corvel::testing::MountScratch(config.toStdString(), 64, true)) {
+      MessageBoxRecorder boxes;
+      ChooseSavePath(m_dir.filePath("settings-ro.txt"));
+      Choose(dlg, QString::fromUtf16(u"保存接收区(&S)..."));
+      EXPECT_TRUE(QFile::exists(m_dir.filePath("settings-ro.txt")));
+      ASSERT_EQ(boxes.Texts().size(), 1u);
+      EXPECT_TRUE(QString::fromUtf16(boxes.Texts()[0].GetString())
+                      .contains(QString::fromUtf16(u"下次不会记住这个文件夹")));
+      corvel::testing::Unmount(config.toStdString());
+    }
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_TRUE(QFileInfo(m_dir.filePath("link.txt")).isSymLink());
+  EXPECT_TRUE(QFileInfo(m_dir.filePath("dangling.txt")).isSymLink());
+  QStringList expected{ascii254, chinese255,    "dangling.txt",  "link.txt",
+                       "sub",    "sub/new.txt", "sub/target.txt"};
+  if (QFile::exists(m_dir.filePath("settings-ro.txt"))) expected << "settings-ro.txt";
+  expected.sort();
+  EXPECT_EQ(FilesUnder(m_dir.path()), expected);
 }
 
 TEST_F(ReceiveMenuTest, TimestampsCarryTheReceiveTimeInOrderAndTheChoiceIsRemembered) {

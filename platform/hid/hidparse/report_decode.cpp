@@ -30,6 +30,8 @@ std::int64_t ValueOf(const Field& f, std::uint64_t raw) {
 }
 
 double PhysicalOf(const Field& f, std::int64_t v) {
+  // Out of the logical range with a null state: no value at all (a hat switch let go).
+  if (f.HasNullState() && (v < f.logicalMin || v > f.logicalMax)) return std::nan("");
   double p = static_cast<double>(v);
   if ((f.physicalMin != 0 || f.physicalMax != 0) && f.logicalMax != f.logicalMin) {
     p = static_cast<double>(f.physicalMin) +

@@ -25,7 +25,8 @@ struct DecodedField {
   // read (values empty; see bytes).
   std::vector<std::int64_t> values;
   // Where the descriptor gives a physical range, an exponent or a unit: each
-  // value scaled to the physical range, times 10 to the exponent.
+  // value scaled to the physical range, times 10 to the exponent; NaN for a
+  // value out of the logical range of a field with a null state.
   std::vector<double> physical;
   // Array fields: the usages whose index is in values (out of the logical
   // range or usage 0: none).

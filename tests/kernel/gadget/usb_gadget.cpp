@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -61,16 +62,21 @@ std::string CreateGadget(const GadgetSpec& gadget, const std::string& udc) {
   const fs::path c = g / "configs/c.1";
   fs::create_directories(c / "strings/0x409");
   WriteFile(c / "strings/0x409/configuration", "hid");
-  const fs::path f = g / "functions/hid.0";
-  fs::create_directories(f);
-  WriteFile(f / "protocol", "0");
-  WriteFile(f / "subclass", "0");
-  WriteFile(f / "report_length", std::to_string(gadget.reportLength));
-  WriteFile(f / "report_desc",
-            std::string(gadget.reportDescriptor.begin(), gadget.reportDescriptor.end()));
-  if (!fs::exists(c / "hid.0")) fs::create_directory_symlink(f, c / "hid.0");
+  std::vector<HidInterfaceSpec> interfaces{{gadget.reportLength, gadget.reportDescriptor, 0, 0}};
+  interfaces.insert(interfaces.end(), gadget.moreInterfaces.begin(), gadget.moreInterfaces.end());
+  for (std::size_t i = 0; i < interfaces.size(); ++i) {
+    const std::string hid = "hid." + std::to_string(i);
+    const fs::path f = g / "functions" / hid;
+    fs::create_directories(f);
+    WriteFile(f / "protocol", std::to_string(interfaces[i].protocol));
+    WriteFile(f / "subclass", std::to_string(interfaces[i].subclass));
+    WriteFile(f / "report_length", std::to_string(interfaces[i].reportLength));
+    WriteFile(f / "report_desc", std::string(interfaces[i].reportDescriptor.begin(),
+                                             interfaces[i].reportDescriptor.end()));
+    if (!fs::exists(c / hid)) fs::create_directory_symlink(f, c / hid);
+  }
   WriteFile(g / "UDC", udc);
-  return HidgNode(f);
+  return HidgNode(g / "functions/hid.0");
 }
 
 void RemoveGadget(const std::string& name) {
@@ -79,10 +85,12 @@ void RemoveGadget(const std::string& name) {
   if (!ReadLine(g / "UDC").empty()) WriteFile(g / "UDC", "\n");
   std::error_code ec;
   // configfs wants its directories removed one by one, leaves first.
-  for (const char* p : {"configs/c.1/hid.0", "configs/c.1/strings/0x409", "configs/c.1",
-                        "functions/hid.0", "strings/0x409", ""}) {
-    fs::remove(g / p, ec);
-  }
+  for (int i = 0; fs::exists(g / ("functions/hid." + std::to_string(i))); ++i)
+    fs::remove(g / ("configs/c.1/hid." + std::to_string(i)), ec);
+  for (const char* p : {"configs/c.1/strings/0x409", "configs/c.1"}) fs::remove(g / p, ec);
+  for (int i = 0; fs::exists(g / ("functions/hid." + std::to_string(i))); ++i)
+    fs::remove(g / ("functions/hid." + std::to_string(i)), ec);
+  for (const char* p : {"strings/0x409", ""}) fs::remove(g / p, ec);
   if (fs::exists(g)) throw std::runtime_error("cannot remove gadget " + g.string());
 }
 
@@ -100,6 +108,31 @@ std::string WaitHidraw(const std::string& udc, std::chrono::milliseconds timeout
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
   throw std::runtime_error("no hidraw node appeared for " + udc);
+}
+
+std::vector<std::string> WaitHidraws(const std::string& udc, std::size_t count,
+                                     std::chrono::milliseconds timeout) {
+  const std::string hcd = "/dummy_hcd." + udc.substr(udc.rfind('.') + 1) + "/";
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::error_code ec;
+    std::vector<std::pair<std::string, std::string>> found;  // sysfs path, name
+    for (const auto& e : fs::directory_iterator("/sys/class/hidraw", ec)) {
+      const std::string real = fs::canonical(e.path(), ec).string();
+      const std::string name = e.path().filename().string();
+      if (real.find(hcd) != std::string::npos && access(("/dev/" + name).c_str(), F_OK) == 0)
+        found.emplace_back(real, name);
+    }
+    if (found.size() >= count) {
+      // The interface ("1-1:1.N") orders the sysfs paths.
+      std::sort(found.begin(), found.end());
+      std::vector<std::string> names;
+      for (const auto& f : found) names.push_back(f.second);
+      return names;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  throw std::runtime_error("fewer hidraw nodes than interfaces for " + udc);
 }
 
 std::vector<uint8_t> ParseHex(const std::string& text) {

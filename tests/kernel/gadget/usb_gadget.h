@@ -10,6 +10,14 @@
 
 namespace kgadget {
 
+// One more HID interface of a composite gadget.
+struct HidInterfaceSpec {
+  unsigned reportLength = 0;
+  std::vector<uint8_t> reportDescriptor;
+  uint8_t subclass = 0;  // 1: boot interface
+  uint8_t protocol = 0;  // with subclass 1: 1 keyboard, 2 mouse
+};
+
 struct GadgetSpec {
   std::string name;
   uint16_t vid = 0;
@@ -21,6 +29,8 @@ struct GadgetSpec {
   // break is dropped by the kernel); an empty product is the gadget's name.
   std::string manufacturer = "corvel tests";
   std::string product;
+  // The interfaces after the first (hid.1, hid.2, ...), in interface order.
+  std::vector<HidInterfaceSpec> moreInterfaces;
 };
 
 // Writes the gadget into configfs and binds it to udc (e.g. "dummy_udc.0").
@@ -32,6 +42,11 @@ void RemoveGadget(const std::string& name);
 
 // Waits until the host side of udc has a hidraw node; returns /dev/hidrawN.
 std::string WaitHidraw(const std::string& udc, std::chrono::milliseconds timeout);
+
+// Waits until the host side of udc has count hidraw nodes; their names
+// ("hidraw3") in the order of the gadget's interfaces.
+std::vector<std::string> WaitHidraws(const std::string& udc, std::size_t count,
+                                     std::chrono::milliseconds timeout);
 
 std::vector<uint8_t> ParseHex(const std::string& text);
 std::string ToHex(const uint8_t* bytes, size_t count);

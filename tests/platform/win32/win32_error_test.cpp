@@ -23,6 +23,10 @@ TEST(Win32Error, ErrnoTranslation) {
       {EIO, ERROR_GEN_FAILURE},
       {EBADF, ERROR_INVALID_HANDLE},
       {EINVAL, ERROR_INVALID_PARAMETER},
+      // Told apart, so that a failed save can say why in words.
+      {EROFS, ERROR_WRITE_PROTECT},
+      {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+      {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.err);
