@@ -40,6 +40,13 @@ corvel_kernel_case(kernel_security BINARY kernel_security_test)
 
 # The benchmark: figures only, it fails only when it cannot run.
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 3 GADGETS unnum8)
+# A command's start beside a C program on libhidapi (built when libhidapi-dev
+# is there; the guest sees the host's libraries).
+if(HIDAPI_FOUND)
+  corvel_kernel_case(kernel_bench_cli SCRIPT ${PROJECT_SOURCE_DIR}/bench/kernel_cli_bench.sh
+    ARGS $<TARGET_FILE:command_start_bench> $<TARGET_FILE:corvel> $<TARGET_FILE:hidapi_send_read>
+    GADGETS echo8)
+endif()
 
 # Qt Widgets on the offscreen platform in the guest, and its start-up time.
 corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
