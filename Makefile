@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-svg-dev libqcustomplot-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
             desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev libhidapi-dev
 FUZZ_SECONDS ?= 30
 FUZZ_RUNS ?= 200000
 JOBS ?= $(shell nproc)
@@ -39,6 +39,7 @@ bench: build
 	build/bench/exchange_bench
 	build/bench/startup_bench
 	tools/kernel-bench.sh build
+	ninja -C build list_start_bench
 	build/bench/failure_bench
 	build/bench/plot_bench
 	build/bench/record_bench

@@ -94,6 +94,55 @@ std::string FormatDeviceListJson(const std::vector<corvel::hid::HidInterfaceInfo
   return out + (interfaces.empty() ? "]\n" : "\n]\n");
 }
 
+namespace {
+
+std::string UsageJson(std::uint32_t u) {
+  return "{\"usage_page\": " + std::to_string(corvel::hidparse::UsagePageOf(u)) +
+         ", \"usage\": " + std::to_string(corvel::hidparse::UsageIdOf(u)) +
+         ", \"name\": " + JsonString(corvel::hidparse::UsageToken(u)) + "}";
+}
+
+// Per report ID and kind, its fields in report order, as the model lays them out.
+std::string LayoutJson(const std::vector<std::uint8_t>& descriptor) {
+  const auto layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
+  std::string out;
+  for (std::size_t k = 0; k < layout.reports.size(); ++k) {
+    const corvel::hidparse::Report& r = layout.reports[k];
+    out += (k == 0 ? "\n  " : ",\n  ");
+    out += "{\"report_id\": " + std::to_string(r.id) + ", \"kind\": \"" +
+           corvel::hidparse::ReportKindName(r.kind) + "\", \"bits\": " + std::to_string(r.bits) +
+           ", \"fields\": [";
+    for (std::size_t i = 0; i < r.fields.size(); ++i) {
+      const corvel::hidparse::Field& f = r.fields[i];
+      out += (i == 0 ? "{" : ", {");
+      out += "\"bit_offset\": " + std::to_string(f.bitOffset) +
+             ", \"bit_size\": " + std::to_string(f.bitSize) +
+             ", \"count\": " + std::to_string(f.count) +
+             ", \"constant\": " + (f.IsConstant() ? "true" : "false") +
+             ", \"variable\": " + (f.IsVariable() ? "true" : "false") +
+             ", \"relative\": " + (f.IsRelative() ? "true" : "false") +
+             ", \"null_state\": " + (f.HasNullState() ? "true" : "false") + ", \"logical\": [" +
+             std::to_string(f.logicalMin) + ", " + std::to_string(f.logicalMax) +
+             "], \"physical\": [" + std::to_string(f.physicalMin) + ", " +
+             std::to_string(f.physicalMax) +
+             "], \"unit\": " + JsonString(corvel::hidparse::UnitName(f.unit)) +
+             ", \"unit_exponent\": " + std::to_string(f.unitExponent) + ", \"usages\": [";
+      for (std::size_t u = 0; u < f.usages.size(); ++u) {
+        const corvel::hidparse::UsageSpan& span = f.usages[u];
+        out += (u == 0 ? "" : ", ");
+        out += span.first == span.last ? UsageJson(span.first)
+                                       : "{\"from\": " + UsageJson(span.first) +
+                                             ", \"to\": " + UsageJson(span.last) + "}";
+      }
+      out += "], \"collection\": " + std::to_string(f.collection) + "}";
+    }
+    out += "]}";
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor) {
   const corvel::codec::DecodedDescriptor d =
       corvel::codec::DecodeReportDescriptor(descriptor.data(), descriptor.size());
@@ -116,6 +165,7 @@ std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor) {
            ", \"output\": " + std::to_string(r.outputBytes) +
            ", \"feature\": " + std::to_string(r.featureBytes) + "}";
   }
+  out += "],\n \"layout\": [" + LayoutJson(descriptor);
   out += "],\n \"problems\": [";
   for (std::size_t k = 0; k < d.problems.size(); ++k) {
     out += (k == 0 ? "" : ", ") + JsonString(d.problems[k]);

@@ -162,7 +162,9 @@ const std::vector<CliCommand> kCommands = {
                 "  --device N  only device N (D: N) of a recording\n"
                 "  --raw       the bytes in hex only, one line\n"
                 "  --json      one JSON object: raw, items (offset, bytes, depth, text),\n"
-                "              reports (id, input, output, feature), problems\n",
+                "              reports (id, input, output, feature), layout (per report ID\n"
+                "              and kind its fields: bit_offset, bit_size, count, flags,\n"
+                "              logical, physical, unit, usages, collection), problems\n",
         .options = {&kOptRaw, &kOptJson, &kOptDevice},
         .arguments = {{"FILE", ReadDescriptorFileArgument, "", true}},
         .device = CliDevice::kOptional,

@@ -546,6 +546,16 @@ TEST_F(CliTest, DescriptorFileInEachForm) {
        "\n  5           7       0        0\n",
        kExitDone},
       {"--raw of a hex file", {"descriptor", "-", "--raw"}, "06 00 ff", "0600ff\n", kExitDone},
+      {"--json gives the layout's fields",
+       {"descriptor", "-", "--json"},
+       kMouse,
+       "\"layout\": [\n  {\"report_id\": 0, \"kind\": \"input\", \"bits\": 32, \"fields\": "
+       "[{\"bit_offset\": 0, \"bit_size\": 1, \"count\": 3, \"constant\": false, \"variable\": "
+       "true, \"relative\": false, \"null_state\": false, \"logical\": [0, 1], \"physical\": [0, "
+       "0], \"unit\": \"\", \"unit_exponent\": 0, \"usages\": [{\"from\": {\"usage_page\": 9, "
+       "\"usage\": 1, \"name\": \"Button1\"}, \"to\": {\"usage_page\": 9, \"usage\": 3, "
+       "\"name\": \"Button3\"}}], \"collection\": 1}, {\"bit_offset\": 3, \"bit_size\": 5",
+       kExitDone},
       // Refused: nothing decoded.
       {"a device node",
        {"descriptor", "/dev/null"},

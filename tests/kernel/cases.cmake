@@ -40,6 +40,13 @@ corvel_kernel_case(kernel_security BINARY kernel_security_test)
 
 # The benchmark: figures only, it fails only when it cannot run.
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 3 GADGETS unnum8)
+# A command's start beside a C program on libhidapi (built when libhidapi-dev
+# is there; the guest sees the host's libraries).
+if(HIDAPI_FOUND)
+  corvel_kernel_case(kernel_bench_cli SCRIPT ${PROJECT_SOURCE_DIR}/bench/kernel_cli_bench.sh
+    ARGS $<TARGET_FILE:command_start_bench> $<TARGET_FILE:corvel> $<TARGET_FILE:hidapi_send_read>
+    GADGETS echo8)
+endif()
 
 # Qt Widgets on the offscreen platform in the guest, and its start-up time.
 corvel_kernel_case(kernel_qt_offscreen BINARY kernel_qt_offscreen_probe)
@@ -56,6 +63,9 @@ corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
 corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
   ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.AShort*:KernelDialog.OpeningWhile*
   GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)
+# The report descriptor and feature report windows on a uhid device.
+corvel_kernel_case(kernel_dialog_reports BINARY kernel_dialog_test
+  ARGS --gtest_filter=KernelDialog.ReportWindows* TIMEOUT 90)
 # The device picker between two gadgets identical but for their serial
 # numbers, and the picker following one unplugged.
 corvel_kernel_case(kernel_dialog_picker BINARY kernel_dialog_test

@@ -196,6 +196,24 @@ const char* Find(const Named (&table)[N], unsigned id) {
   return nullptr;
 }
 
+// The name in the page's table; nullptr for a page without one or a usage not in it.
+const char* TableName(unsigned page, unsigned usage) {
+  switch (page) {
+    case 0x01:
+      return Find(kGenericDesktop, usage);
+    case 0x08:
+      return Find(kLed, usage);
+    case 0x0C:
+      return Find(kConsumer, usage);
+    case 0x0D:
+      return Find(kDigitizer, usage);
+    case 0xF1D0:
+      return Find(kFido, usage);
+    default:
+      return nullptr;
+  }
+}
+
 std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -232,29 +250,7 @@ std::string UsageToken(std::uint32_t usage) {
   if (page == 0x07 && id >= 0x1E && id <= 0x27)
     return std::string("Keyboard") + static_cast<char>(id == 0x27 ? '0' : '1' + id - 0x1E);
   if (page == 0x07 && id >= 0x3A && id <= 0x45) return "KeyboardF" + std::to_string(id - 0x39);
-  const char* name = nullptr;
-  switch (page) {
-    case 0x01:
-      name = Find(kGenericDesktop, id);
-      break;
-    case 0x07:
-      name = Find(kKeyboardSpecial, id);
-      break;
-    case 0x08:
-      name = Find(kLed, id);
-      break;
-    case 0x0C:
-      name = Find(kConsumer, id);
-      break;
-    case 0x0D:
-      name = Find(kDigitizer, id);
-      break;
-    case 0xF1D0:
-      name = Find(kFido, id);
-      break;
-    default:
-      break;
-  }
+  const char* name = page == 0x07 ? Find(kKeyboardSpecial, id) : TableName(page, id);
   // A name of letters, digits, '-' and '/' only, so that "Name=value" stays one word.
   std::string token;
   for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
@@ -271,31 +267,9 @@ std::string UsageToken(std::uint32_t usage) {
 }
 
 std::string UsageName(unsigned page, unsigned usage) {
-  const char* name = nullptr;
-  switch (page) {
-    case 0x01:
-      name = Find(kGenericDesktop, usage);
-      break;
-    case 0x07:
-      return KeyboardUsage(usage);
-    case 0x08:
-      name = Find(kLed, usage);
-      break;
-    case 0x09:
-      return usage == 0 ? "No Button Pressed" : "Button " + std::to_string(usage);
-    case 0x0C:
-      name = Find(kConsumer, usage);
-      break;
-    case 0x0D:
-      name = Find(kDigitizer, usage);
-      break;
-    case 0xF1D0:
-      name = Find(kFido, usage);
-      break;
-    default:
-      break;
-  }
-  if (name != nullptr) return name;
+  if (page == 0x07) return KeyboardUsage(usage);
+  if (page == 0x09) return usage == 0 ? "No Button Pressed" : "Button " + std::to_string(usage);
+  if (const char* name = TableName(page, usage)) return name;
   if (page >= 0xFF00) return "Vendor usage " + Hex(usage, 2);
   return Hex(usage, 4);
 }

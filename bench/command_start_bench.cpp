@@ -1,0 +1,109 @@
+// Two command lines run in turns, each as a fresh process, for the wall time
+// from fork to exit and the CPU the child spent (user + system, from wait4):
+// the shipped program's command and a yardstick doing the same. Prints the
+// medians, the ratios and the goal; judges nothing.
+//
+//   command_start_bench NAME GOAL REPS -- COMMAND... -- YARDSTICK...
+// Each run's output is discarded; a run that fails is told and ends the bench.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double wallMs = 0, cpuMs = 0;
+};
+
+bool RunOnce(std::vector<char*>& argv, Sample* s) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return false;
+  s->wallMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  s->cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "command_start_bench: %s exited with %d\n", argv[0],
+                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return false;
+  }
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string Joined(const std::vector<char*>& argv) {
+  std::string text;
+  for (char* a : argv) {
+    if (a == nullptr) break;
+    if (!text.empty()) text += ' ';
+    text += std::strrchr(a, '/') && a == argv[0] ? std::strrchr(a, '/') + 1 : a;
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 7 || std::strcmp(argv[4], "--") != 0) {
+    std::fprintf(stderr,
+                 "usage: command_start_bench NAME GOAL REPS -- COMMAND... -- YARDSTICK...\n");
+    return 2;
+  }
+  const char* name = argv[1];
+  const double goal = std::atof(argv[2]);
+  const int reps = std::max(1, std::atoi(argv[3]));
+  std::vector<char*> cmd[2];
+  int which = 0;
+  for (int i = 5; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0 && which == 0) {
+      which = 1;
+      continue;
+    }
+    cmd[which].push_back(argv[i]);
+  }
+  if (cmd[0].empty() || cmd[1].empty()) return 2;
+  cmd[0].push_back(nullptr);
+  cmd[1].push_back(nullptr);
+  std::vector<double> wall[2], cpu[2];
+  // One run of each first, untimed: the page cache holds both afterwards.
+  for (int k = 0; k < 2; ++k) {
+    Sample s;
+    if (!RunOnce(cmd[k], &s)) return 1;
+  }
+  for (int i = 0; i < reps; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      Sample s;
+      if (!RunOnce(cmd[k], &s)) return 1;
+      wall[k].push_back(s.wallMs);
+      cpu[k].push_back(s.cpuMs);
+    }
+  }
+  std::printf("%s: median of %d interleaved pairs, each a fresh process\n", name, reps);
+  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms\n", Joined(cmd[0]).c_str(), Median(wall[0]),
+              Median(cpu[0]));
+  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms   (yardstick)\n", Joined(cmd[1]).c_str(),
+              Median(wall[1]), Median(cpu[1]));
+  std::printf("  ratio: wall %.2fx, CPU %.2fx (goal <= %.1fx)\n", Median(wall[0]) / Median(wall[1]),
+              Median(cpu[0]) / Median(cpu[1]), goal);
+  return 0;
+}
