@@ -7,7 +7,7 @@
 #            FUZZ_SECONDS (30; e.g. make fuzz FUZZ_SECONDS=600)
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
-            libbenchmark-dev qt6-base-dev qt6-svg-dev fonts-wqy-microhei xvfb xauth \
+            libbenchmark-dev qt6-base-dev qt6-svg-dev libqcustomplot-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
             desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base \
             clang libclang-rt-14-dev libhidapi-dev \
@@ -42,6 +42,7 @@ bench: build
 	tools/kernel-bench.sh build
 	ninja -C build list_start_bench
 	build/bench/failure_bench
+	build/bench/plot_bench
 	build/bench/record_bench
 	build/bench/periodic_send_bench
 

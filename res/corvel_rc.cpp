@@ -67,6 +67,19 @@ const DialogItemTemplate kPickerItems[] = {
     {IDCANCEL, ControlClass::Button, WS_TABSTOP | BS_PUSHBUTTON, u"取消", 483, 160, 50, 14},
 };
 
+// Template 134, the field definitions of one UID and PID.
+const DialogItemTemplate kFieldItems[] = {
+    {IDC_FIELD_TITLE, ControlClass::Static, SS_LEFT, u"", 7, 7, 420, 9},
+    {IDC_FIELD_TEXT, ControlClass::Edit,
+     WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, u"", 7,
+     18, 420, 150},
+    {IDC_FIELD_PROBLEM, ControlClass::Static, SS_LEFT, u"", 7, 172, 420, 18},
+    {IDC_FIELD_IMPORT, ControlClass::Button, kButton, u"导入(&I)...", 7, 194, 50, 14},
+    {IDC_FIELD_EXPORT, ControlClass::Button, kButton, u"导出(&E)...", 62, 194, 50, 14},
+    {IDOK, ControlClass::Button, WS_TABSTOP | BS_DEFPUSHBUTTON, u"确定", 319, 194, 50, 14},
+    {IDCANCEL, ControlClass::Button, kButton, u"取消", 377, 194, 50, 14},
+};
+
 // Template 140, the periodic send: interval, count, and what is sent.
 const DialogItemTemplate kPeriodicItems[] = {
     {IDC_STATIC, ControlClass::Static, SS_LEFT, u"间隔（毫秒，至少 1）：", 7, 9, 90, 9},
@@ -90,6 +103,9 @@ const DialogTemplate kDialogs[] = {
     {IDD_DEVICE_PICKER, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
      u"选择设备", 0, 0, 540, 181, 9, corvel::ui::kShellDlgFace, kPickerItems,
      std::size(kPickerItems)},
+    {IDD_FIELD_DEFINITIONS, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+     u"字段定义", 0, 0, 434, 215, 9, corvel::ui::kShellDlgFace, kFieldItems,
+     std::size(kFieldItems)},
     {IDD_PERIODIC_SEND, DS_SHELLFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
      u"定时发送", 0, 0, 220, 89, 9, corvel::ui::kShellDlgFace, kPeriodicItems,
      std::size(kPeriodicItems)},

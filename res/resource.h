@@ -8,6 +8,7 @@ inline constexpr unsigned IDD_CORVEL_DIALOG = 102;
 inline constexpr unsigned IDS_PICK_DEVICE = 103;
 inline constexpr unsigned IDR_MAINFRAME = 128;
 inline constexpr unsigned IDD_DEVICE_PICKER = 130;
+inline constexpr unsigned IDD_FIELD_DEFINITIONS = 134;
 inline constexpr unsigned IDD_PERIODIC_SEND = 140;
 inline constexpr unsigned IDS_PERIODIC_SEND = 141;
 inline constexpr unsigned IDS_PERIODIC_STOP = 142;
@@ -32,6 +33,12 @@ inline constexpr int IDC_EXIT = 1011;
 inline constexpr int IDC_DEVICE_LIST = 1020;
 inline constexpr int IDC_DEVICE_HINT = 1021;
 
+// The field definitions (template 134).
+inline constexpr int IDC_FIELD_TITLE = 1070;
+inline constexpr int IDC_FIELD_TEXT = 1071;
+inline constexpr int IDC_FIELD_PROBLEM = 1072;
+inline constexpr int IDC_FIELD_IMPORT = 1073;
+inline constexpr int IDC_FIELD_EXPORT = 1074;
 // The periodic-send dialog (template 140).
 inline constexpr int IDC_PERIODIC_INTERVAL = 1030;
 inline constexpr int IDC_PERIODIC_COUNT = 1031;
@@ -74,6 +81,9 @@ inline constexpr int ID_SEND_HISTORY_FIRST = 32800;
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 // The device picker's entry, before the About entry.
 inline constexpr unsigned IDM_PICK_DEVICE = 0x0020;
+// The field definitions and the plot window, a group before About.
+inline constexpr unsigned IDM_FIELD_DEFINITIONS = 0x0050;
+inline constexpr unsigned IDM_PLOT_WINDOW = 0x0060;
 // The bench loop's entries: periodic send and the status band.
 inline constexpr unsigned IDM_PERIODIC_SEND = 0x0190;
 inline constexpr unsigned IDM_STATUS_BAND = 0x01A0;

@@ -103,6 +103,8 @@ void CCorvelDlg::StartConnection() {
   c.bDeviceOpen = 1;
   ResetStatusFigures();
   m_reportView.Load(c.hRead);
+  // The field view and the plot follow the device opened.
+  ReloadUserFields();
   // Told apart from a twin if it goes and something like it comes back.
   m_openInterface = corvel::hid::HidInterfaceInfo{};
   corvel::hid::DescribeHidInterface(c.strDevicePath.ToUtf8(), &m_openInterface);

@@ -86,6 +86,8 @@ BOOL CCorvelDlg::OnInitDialog() {
     AddSystemMenuGroup(pSysMenu, {{IDM_REPORT_DESCRIPTOR, u"报告描述符(&R)..."},
                                   {IDM_FEATURE_REPORT, u"特征报告(&F)..."}});
     AppendBenchLoopMenu(*pSysMenu);
+    AddSystemMenuGroup(pSysMenu, {{IDM_FIELD_DEFINITIONS, u"字段定义(&L)..."},
+                                  {IDM_PLOT_WINDOW, u"数据曲线(&G)..."}});
   }
 
   // 3. Big icon, then small icon.
@@ -126,6 +128,10 @@ void CCorvelDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     dlgAbout.DoModal();
   } else if ((nID & 0xFFF0) == IDM_PICK_DEVICE) {
     OnPickDevice();
+  } else if ((nID & 0xFFF0) == IDM_PLOT_WINDOW) {
+    OnPlotWindow();
+  } else if ((nID & 0xFFF0) == IDM_FIELD_DEFINITIONS) {
+    OnFieldDefinitions();
   } else if ((nID & 0xFFF0) == IDM_REPORT_DESCRIPTOR) {
     OnReportDescriptor();
   } else if ((nID & 0xFFF0) == IDM_FEATURE_REPORT) {

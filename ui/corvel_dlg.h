@@ -4,6 +4,10 @@
 // the receive area's menu in receive_menu.cpp.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "codec/user_fields.h"
 #include "device/device_search.h"
 #include "device/receive_queue.h"
 #include "device/report_reader.h"
@@ -11,6 +15,7 @@
 #include "platform/hid/hid_inventory.h"
 #include "platform/ui/afxwin.h"
 #include "platform/ui/dbt.h"
+#include "platform/ui/plot_window.h"
 #include "res/resource.h"
 #include "ui/periodic_send.h"
 #include "ui/report_field_view.h"
@@ -65,6 +70,9 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // in the user's settings (off at first).
   BOOL m_bShowFields = FALSE;
 
+  // The data plot (数据曲线), modeless while the dialog runs.
+  CPlotWindow m_plotWindow;
+
   // Appends every queued report to the receive area (timer 1).
   void ShowReceivedReport();
 
@@ -110,6 +118,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveShowSent();
   afx_msg void OnSendRememberHistory();
   afx_msg void OnStatusBand();
+  afx_msg void OnPlotWindow();
+  afx_msg void OnFieldDefinitions();
   afx_msg void OnReceiveFields();
   afx_msg void OnPeriodicSend();
   afx_msg LRESULT OnPeriodicTick(WPARAM wParam, LPARAM lParam);
@@ -233,6 +243,25 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   CSendHistory m_history;
   BOOL m_bRememberHistory = FALSE;
 
+  // For each field the plot window offers, where that is read: the user's
+  // fields for the identifiers in the fields.
+  corvel::fields::FieldSet m_userFields;
+  // A plotted field: the user's (field), else the element of the decoded
+  // report's field at that index.
+  struct PlotSource {
+    std::uint8_t reportId = 0;
+    const corvel::fields::UserField* field = nullptr;  // into m_userFields
+    int decodedField = -1;
+    int element = 0;
+  };
+  std::vector<PlotSource> m_plotSources;
+  // Reads the user's fields of the device named in the identifier fields
+  // afresh, for the field view and the plot.
+  void ReloadUserFields();
+  // Offers the plot the descriptor's numeric fields and the user's.
+  void OfferPlotFields(WORD wVendorId, WORD wProductId, WORD wVersion);
+  // Every plotted field of every report in the batch.
+  void FeedPlot(const ReceivedBatch& batch);
   PeriodicSendState m_periodic;
   CSendPacer m_pacer;
 

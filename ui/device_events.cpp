@@ -95,6 +95,7 @@ void CCorvelDlg::HandleRemoval() {
   EnableConnectionControls(FALSE);
   AddReceiveNotice(u"[设备已断开]");
   RefreshStatusBand();
+  m_plotWindow.AddGap(std::chrono::steady_clock::now());
   m_bAwaitingReplug = TRUE;
   m_bTwinTold = FALSE;
 }

@@ -121,15 +121,9 @@ void CFeatureReportDlg::GetReport(Request request) {
   }
   std::vector<BYTE> report(declared->DataBytes() + 1, 0);
   report[0] = *id;
-  const DeviceConnection& c = g_DeviceConnection;
-  if (!c.bDeviceOpen) {
-    Log(strWhat + strId + u" 失败：设备未打开");
-    return;
-  }
-  const HANDLE h = c.hWrite;
   DWORD dwError = ERROR_SUCCESS;
   const BOOL bOk = RunRequest(
-      [&] {
+      [&](HANDLE h) {
         const ULONG n = static_cast<ULONG>(report.size());
         return (bFeature ? HidD_GetFeature(h, report.data(), n)
                          : HidD_GetInputReport(h, report.data(), n)) != 0;
@@ -166,15 +160,11 @@ void CFeatureReportDlg::OnSetFeature() {
     Log(strWhat + strId + u"：" + problem);
     return;
   }
-  const DeviceConnection& c = g_DeviceConnection;
-  if (!c.bDeviceOpen) {
-    Log(strWhat + strId + u" 失败：设备未打开");
-    return;
-  }
-  const HANDLE h = c.hWrite;
   DWORD dwError = ERROR_SUCCESS;
   if (!RunRequest(
-          [&] { return HidD_SetFeature(h, report.data(), static_cast<ULONG>(report.size())) != 0; },
+          [&](HANDLE h) {
+            return HidD_SetFeature(h, report.data(), static_cast<ULONG>(report.size())) != 0;
+          },
           dwError)) {
     Log(strWhat + strId + u" 失败：" + DescribeRequestError(dwError));
     return;
@@ -182,14 +172,20 @@ void CFeatureReportDlg::OnSetFeature() {
   Log(strWhat + strId + u"：" + Hex(report) + u"，设备已接受");
 }
 
-BOOL CFeatureReportDlg::RunRequest(const std::function<bool()>& call, DWORD& dwError) {
+BOOL CFeatureReportDlg::RunRequest(const std::function<bool(HANDLE)>& call, DWORD& dwError) {
+  // The device may have gone (and been closed) since the dialog opened.
+  const HANDLE h = g_DeviceConnection.bDeviceOpen ? g_DeviceConnection.hWrite : nullptr;
+  if (h == nullptr) {
+    dwError = ERROR_INVALID_HANDLE;
+    return FALSE;
+  }
   m_bBusy = TRUE;
   EnableRequests(FALSE);
   const HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   BOOL bOk = FALSE;
   DWORD dwLast = ERROR_SUCCESS;
   std::thread worker([&] {
-    bOk = call();
+    bOk = call(h);
     if (!bOk) dwLast = GetLastError();
     SetEvent(hDone);
   });

@@ -36,10 +36,11 @@ class CFeatureReportDlg : public CDialog {
  private:
   enum class Request { kGetFeature, kGetInput, kSetFeature };
   void GetReport(Request request);
-  // The request on a worker thread, this dialog's messages going on
-  // meanwhile: get- and set-report wait for the device in the kernel (5 s
-  // when it does not answer). TRUE, or FALSE with the error it ended with.
-  BOOL RunRequest(const std::function<bool()>& call, DWORD& dwError);
+  // The request on the open device's handle on a worker thread, this
+  // dialog's messages going on meanwhile: get- and set-report wait for the
+  // device in the kernel (5 s when it does not answer). TRUE, or FALSE with
+  // the error it ended with (ERROR_INVALID_HANDLE: no device open).
+  BOOL RunRequest(const std::function<bool(HANDLE)>& call, DWORD& dwError);
   void EnableRequests(BOOL bEnable);
   void Log(const CString& line);
 

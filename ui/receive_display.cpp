@@ -63,6 +63,7 @@ void CCorvelDlg::ShowReceivedReport() {
   m_status.nReceived += batch.reports.size();
   m_status.nDropped += batch.dropped;
   AppendToReceiveArea(text);
+  FeedPlot(batch);
 }
 
 void CCorvelDlg::ShowSentReport(const std::vector<BYTE>& report) {

@@ -3,6 +3,10 @@
 // and the send check.
 #pragma once
 
+#include <array>
+#include <vector>
+
+#include "codec/user_fields.h"
 #include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/cstring.h"
 #include "platform/win32/windows_types.h"
@@ -14,11 +18,18 @@ class ReportFieldView {
   void Load(HANDLE hDevice);
   const corvel::hidparse::ReportLayout& Layout() const { return m_layout; }
 
-  // Appends the report's fields ("    X=-3 Y=12 Button1=1\r\n") to text;
-  // nothing for a report the layout gives no fields. report as ReadFile
+  // The user's fields of the device (set must outlive the view's use of it),
+  // shown after the descriptor's.
+  void SetUserFields(const corvel::fields::FieldSet& set, WORD wVendorId, WORD wProductId,
+                     WORD wVersion);
+
+  // Appends the report's fields ("    X=-3 Y=12 Button1=1 温度=23.45°C\r\n")
+  // to text; nothing for a report neither the layout nor the user gives fields. report as ReadFile
   // gave it: byte 0 the report ID, 0 for a device without IDs.
   void AppendFieldLine(const BYTE* report, DWORD count, CString& text) const;
 
  private:
   corvel::hidparse::ReportLayout m_layout;
+  // By report ID: the user's fields of that report.
+  std::array<std::vector<const corvel::fields::UserField*>, 256> m_userFields;
 };

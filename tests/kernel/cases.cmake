@@ -63,6 +63,9 @@ corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
 corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
   ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.AShort*:KernelDialog.OpeningWhile*
   GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)
+# The report descriptor and feature report windows on a uhid device.
+corvel_kernel_case(kernel_dialog_reports BINARY kernel_dialog_test
+  ARGS --gtest_filter=KernelDialog.ReportWindows* TIMEOUT 90)
 # The device picker between two gadgets identical but for their serial
 # numbers, and the picker following one unplugged.
 corvel_kernel_case(kernel_dialog_picker BINARY kernel_dialog_test

@@ -501,5 +501,80 @@ TEST_F(KernelDialog, OpeningWhileAnotherDevicesWriteIsStuckKeepsTheWindowAlive) 
   });
 }
 
+// The system menu's report windows on a uhid device: feature report 3 got,
+// set and got again, input report 1 got over the control channel, an
+// undeclared one refused in the log; the descriptor window shows its items.
+TEST_F(KernelDialog, ReportWindowsOnAUhidDevice) {
+  kuhid::UhidConfig config;
+  config.name = "corvel features";
+  config.pid = 0x5762;
+  config.version = 0;  // no USB device above it: the search reads version 0
+  // Report 1: 8 bytes in and out; report 3: a 4-byte feature report.
+  config.descriptor = kuhid::FromHex(
+      "0600ff0901a1011500"
+      "26ff007508"
+      "850195080901"
+      "8102"
+      "850195080901"
+      "9102"
+      "850395040902"
+      "b102"
+      "c0");
+  config.numbered = true;
+  config.features[3] = {3, 0x10, 0x20, 0x30, 0x40};
+  config.inputAnswer = {1, 9, 8, 7, 6, 5, 4, 3, 2};
+  std::unique_ptr<kuhid::UhidDevice> uhid;
+  ASSERT_NO_THROW(uhid = std::make_unique<kuhid::UhidDevice>(config));
+  GuestGadget target;
+  target.vid = 0x0483;
+  target.pid = config.pid;
+  target.bcd = 0;
+  const struct Step {
+    int button;
+    const char* id;
+    const char* data;
+    const char16_t* line;
+  } steps[] = {
+      {IDC_GET_FEATURE, "03", nullptr, u"获取特征报告 03：0310203040"},
+      {IDC_SET_FEATURE, nullptr, "03a1a2a3a4", u"设置特征报告 03：03a1a2a3a4，设备已接受"},
+      {IDC_GET_FEATURE, "03", nullptr, u"获取特征报告 03：03a1a2a3a4"},
+      {IDC_GET_INPUT, "01", nullptr, u"获取输入报告 01：010908070605040302"},
+      {IDC_GET_FEATURE, "09", nullptr,
+       u"获取特征报告 09：设备的报告描述符没有声明这个特征报告，不知道它的长度。"},
+  };
+  QString descriptor;
+  for (const UINT entry : {IDM_FEATURE_REPORT, IDM_REPORT_DESCRIPTOR}) {
+    bool ran = false;
+    Run(
+        [&](CCorvelDlg& dlg) {
+          TypeIdentifiers(dlg, target);
+          Click(dlg, IDC_OPEN_DEVICE);
+          dlg.PostMessage(WM_SYSCOMMAND, entry, 0);
+          EXPECT_TRUE(ProcessEventsUntil([&] { return ran; }, 20000));
+          Click(dlg, IDC_CLOSE_DEVICE);
+        },
+        [&](CDialog& window) {
+          if (entry == IDM_REPORT_DESCRIPTOR) {
+            descriptor = Control<QPlainTextEdit>(window, IDC_DESCRIPTOR_TEXT)->toPlainText();
+          }
+          if (entry == IDM_FEATURE_REPORT) {
+            for (const Step& s : steps) {
+              SCOPED_TRACE(s.id ? s.id : s.data);
+              if (s.id) SetField(window, IDC_REPORT_ID, s.id);
+              if (s.data) SetField(window, IDC_FEATURE_DATA, s.data);
+              Click(window, s.button);
+              const QStringList log = Control<QPlainTextEdit>(window, IDC_REQUEST_LOG)
+                                          ->toPlainText()
+                                          .split('\n', Qt::SkipEmptyParts);
+              EXPECT_EQ(log.isEmpty() ? QString() : log.last(), QString::fromUtf16(s.line));
+            }
+          }
+          ran = true;
+          window.EndDialog(IDCANCEL);
+        });
+  }
+  EXPECT_NE(descriptor.indexOf("85 03             Report ID (3)"), -1) << descriptor.toStdString();
+}
+
 }  // namespace
 }  // namespace corvel::kernel_cases

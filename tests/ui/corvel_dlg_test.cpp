@@ -137,7 +137,8 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
         ASSERT_NE(menu, nullptr);
         const auto actions = menu->actions();
         // Close, the device picker's entry, the report windows' group, the
-        // bench loop's group, then still the separator and About last.
+        // bench loop's group, the fields and plot group, then still the
+        // separator and About last.
         QStringList texts;
         for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
         EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"关闭(&C)\tAlt+F4"),
@@ -146,6 +147,8 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
                                       QString::fromUtf16(u"特征报告(&F)..."), "-",
                                       QString::fromUtf16(u"定时发送(&M)..."),
                                       QString::fromUtf16(u"显示状态栏(&B)"), "-",
+                                      QString::fromUtf16(u"字段定义(&L)..."),
+                                      QString::fromUtf16(u"数据曲线(&G)..."), "-",
                                       QString::fromUtf16(u"关于 Corvel(&A)...")}));
         EXPECT_EQ(QKeySequence::mnemonic(actions.back()->text()),
                   QKeySequence(Qt::ALT | Qt::Key_A));

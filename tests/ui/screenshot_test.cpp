@@ -4,17 +4,23 @@
 // is the one in README: the --simulate device, one report sent and back.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTest>
 
 #include "app/simulated_device.h"
 #include "device/device_connection.h"
+#include "platform/hid/hid_recording.h"
+#include "platform/hid/rec/recording_player.h"
+#include "platform/ui/plot_series.h"
 #include "platform/win32/synch.h"
 #include "tests/support/ui_testing.h"
 #include "tests/ui/exchange_fixture.h"
 #include "ui/about_dlg.h"
 #include "ui/corvel_dlg.h"
+#include "ui/field_defs_dlg.h"
 
 namespace {
 
@@ -162,6 +168,50 @@ TEST_F(ScreenshotOfEcho, PeriodicSendDialog) {
         periodic.EndDialog(IDCANCEL);
       });
   EXPECT_TRUE(shot);
+}
+
+// The plot following the shipped sine recording (docs/examples), its field
+// file imported as the field dialog does: the README's picture of the plot.
+TEST_F(ScreenshotOfEcho, PlotFollowsTheSineRecording) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  QFile recording(QStringLiteral(CORVEL_SOURCE_DIR "/docs/examples/sine.hidrec"));
+  ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
+  const auto read = corvel::hid::ReadRecording(recording.readAll().toStdString());
+  ASSERT_EQ(read.devices.size(), 1u);
+  // Four times as fast: the 10 s recording in 2.5 s.
+  auto player = corvel::hid::rec::RecordingPlayer::Add(read.devices[0], {4.0, false});
+  Run([&](CCorvelDlg& dlg) {
+    SetField(dlg, IDC_VERSION, "0000");  // a recording has no version
+    {
+      CFieldDefsDlg fields(0x0483, 0x5750, -1, &dlg);
+      RunModal(fields, [&](CDialog&) {
+        ASSERT_TRUE(fields.ImportFile(CORVEL_SOURCE_DIR u"/docs/examples/sine-fields.txt"));
+        Click(fields, IDOK);
+      });
+    }
+    Click(dlg, IDC_OPEN_DEVICE);
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_PLOT_WINDOW, 0);
+    CPlotWindow& plot = dlg.m_plotWindow;
+    plot.SetPlotted(1, TRUE);  // 温度
+    plot.SetWindowSeconds(5);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return player->PlayedCount() >= 1000; }, 20000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return plot.Series(1)->RawCount() >= 1000; }));
+    double lo = 1e9, hi = -1e9;
+    plot.Series(1)->ForEachRaw(
+        0, 1e9, [&](double, double v) { lo = std::min(lo, v), hi = std::max(hi, v); });
+    EXPECT_DOUBLE_EQ(lo, 20);
+    EXPECT_DOUBLE_EQ(hi, 30);
+    plot.SetPaused(TRUE);
+    plot.Redraw();
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() == QString::fromUtf16(u"数据曲线") && w->isVisible()) window = w;
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->grab().save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/plot_window.png")));
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
 }
 
 // The report windows of the system menu on the --simulate device: the
