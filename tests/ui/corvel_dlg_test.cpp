@@ -141,15 +141,15 @@ TEST_F(CorvelDlgTest, SystemMenuEndsWithTheAboutEntryWhichOpensTheAboutBox) {
         // separator and About last.
         QStringList texts;
         for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
-        EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"关闭(&C)\tAlt+F4"),
-                                      QString::fromUtf16(u"选择设备(&D)...\tF4"), "-",
-                                      QString::fromUtf16(u"报告描述符(&R)..."),
-                                      QString::fromUtf16(u"特征报告(&F)..."), "-",
-                                      QString::fromUtf16(u"定时发送(&M)..."),
-                                      QString::fromUtf16(u"显示状态栏(&B)"), "-",
-                                      QString::fromUtf16(u"字段定义(&L)..."),
-                                      QString::fromUtf16(u"数据曲线(&G)..."), "-",
-                                      QString::fromUtf16(u"关于 Corvel(&A)...")}));
+        EXPECT_EQ(
+            texts,
+            (QStringList{
+                QString::fromUtf16(u"关闭(&C)\tAlt+F4"), QString::fromUtf16(u"选择设备(&D)...\tF4"),
+                "-", QString::fromUtf16(u"报告描述符(&R)..."),
+                QString::fromUtf16(u"特征报告(&F)..."), "-", QString::fromUtf16(u"定时发送(&M)..."),
+                QString::fromUtf16(u"显示状态栏(&B)"), "-", QString::fromUtf16(u"字段定义(&L)..."),
+                QString::fromUtf16(u"数据曲线(&G)..."), "-",
+                QString::fromUtf16(u"关于 Corvel(&A)...")}));
         EXPECT_EQ(QKeySequence::mnemonic(actions.back()->text()),
                   QKeySequence(Qt::ALT | Qt::Key_A));
         QTest::keyClick(menu, Qt::Key_A);  // chosen through its mnemonic
