@@ -133,10 +133,6 @@ void CCorvelDlg::GetWantedIdentity(CString& strVendorId, CString& strProductId,
 
 void CCorvelDlg::TellUser(SearchMessage message) { MessageBox(SearchMessageText(message)); }
 
-void CCorvelDlg::OnReportQueued() { ::SetTimer(m_hWnd, 1, 1, nullptr); }
-
-void CCorvelDlg::OnDeviceRemoved() { ::PostMessage(m_hWnd, WM_DEVICE_REMOVED, m_nConnection, 0); }
-
 // Open: 打开设备 off, 关闭设备 and 发送数据 on, the identifier fields locked;
 // Closed: the reverse. In this order, product, vendor, version last.
 void CCorvelDlg::EnableConnectionControls(BOOL bOpen) {

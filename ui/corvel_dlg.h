@@ -28,6 +28,9 @@
 // lines leave first.
 inline constexpr int kMaxReceiveLines = 100000;
 inline constexpr int kMaxReceiveChars = 32 * 1024 * 1024;
+// Timer 1 shows the queued reports, every millisecond tick while they come.
+inline constexpr UINT_PTR kReceiveTimer = 1;
+inline constexpr UINT kReceivePeriodMs = 1;
 // Timer 3 looks for the end of a write still pending after its 50 ms.
 inline constexpr UINT_PTR kPendingWriteTimer = 3;
 inline constexpr UINT kPendingWritePeriodMs = 20;

@@ -66,6 +66,9 @@ CString DescribeWriteError(DWORD dwError) {
   }
 }
 
+// On the reader thread: the dialog's own thread closes the connection.
+void CCorvelDlg::OnDeviceRemoved() { ::PostMessage(m_hWnd, WM_DEVICE_REMOVED, m_nConnection, 0); }
+
 LRESULT CCorvelDlg::OnDeviceRemovedMessage(WPARAM wParam, LPARAM) {
   // A notice of an earlier connection, or of one already closed, is stale.
   if (wParam == m_nConnection && g_DeviceConnection.bDeviceOpen == 1) HandleRemoval();

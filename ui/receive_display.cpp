@@ -8,17 +8,21 @@
 #include "platform/win32/sysinfo.h"
 #include "ui/corvel_dlg.h"
 
+// On the reader thread: any thread may arm a timer.
+void CCorvelDlg::OnReportQueued() { ::SetTimer(m_hWnd, kReceiveTimer, kReceivePeriodMs, nullptr); }
+
 void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
-  if (nIDEvent == 1) {
+  if (nIDEvent == kReceiveTimer) {
     // Periodic while reports keep coming: killed on every tick, its period
     // would stretch by the tick's work and the reader's re-arm. A tick that
     // finds the queue empty stops it, so an idle device wakes nobody.
     ShowReceivedReport();
     if (m_recvBatch.reports.empty() && m_recvBatch.dropped == 0) {
-      KillTimer(1);
+      KillTimer(kReceiveTimer);
       // A report queued since the drain was told to a timer the kill has
       // voided: armed again here, it is not left behind.
-      if (!g_DeviceConnection.RecvQueue.IsEmpty()) SetTimer(1, 1, nullptr);
+      if (!g_DeviceConnection.RecvQueue.IsEmpty())
+        SetTimer(kReceiveTimer, kReceivePeriodMs, nullptr);
     }
   } else if (nIDEvent == kPendingWriteTimer) {
     CheckWriteOutcome();

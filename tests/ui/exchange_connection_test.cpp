@@ -158,7 +158,7 @@ TEST_F(ExchangeTest, AReportWaitingForItsTickIsShownBeforeAReopen) {
     for (int i = 0; i < 5000 && g_DeviceConnection.RecvQueue.IsEmpty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(g_DeviceConnection.RecvQueue.IsEmpty());
-    dlg.KillTimer(1);
+    dlg.KillTimer(kReceiveTimer);
     Click(dlg, IDC_CLOSE_DEVICE);
     EXPECT_TRUE(ReceiveLines(dlg).isEmpty());
 
