@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 
+#include "codec/hex_word.h"
 #include "codec/report_fields.h"
 
 namespace corvel::fields {
@@ -88,12 +89,6 @@ bool ValidUtf8(std::string_view s) {
     i += n + 1;
   }
   return true;
-}
-
-std::string Hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-  return buf;
 }
 
 std::string Shortest(double v) {
@@ -350,8 +345,8 @@ std::string FormatFieldText(const FieldSet& set) {
                         : g.anyDevice;
     if (!sameDevice) {
       out += g.anyDevice ? std::string("device *")
-                         : "device " + Hex4(g.vid) + " " + Hex4(g.pid) +
-                               (g.hasPvn ? " " + Hex4(g.pvn) : std::string());
+                         : "device " + FormatHexWord(g.vid) + " " + FormatHexWord(g.pid) +
+                               (g.hasPvn ? " " + FormatHexWord(g.pvn) : std::string());
       out += '\n';
     }
     char id[16];

@@ -8,6 +8,17 @@
 #include "platform/win32/sysinfo.h"
 #include "ui/corvel_dlg.h"
 
+namespace {
+
+// "10:15:02.137 ": the local time a line carries while timestamps are on.
+void AppendClock(CString& text, const SYSTEMTIME& local) {
+  text.AppendFormat(u"%02u:%02u:%02u.%03u ", static_cast<unsigned>(local.wHour),
+                    static_cast<unsigned>(local.wMinute), static_cast<unsigned>(local.wSecond),
+                    static_cast<unsigned>(local.wMilliseconds));
+}
+
+}  // namespace
+
 // On the reader thread: any thread may arm a timer.
 void CCorvelDlg::OnReportQueued() { ::SetTimer(m_hWnd, kReceiveTimer, kReceivePeriodMs, nullptr); }
 
@@ -49,15 +60,12 @@ void CCorvelDlg::ShowReceivedReport() {
   for (const ReceivedReport& report : batch.reports) {
     ++c.nRecvCount;
     SYSTEMTIME utc, local;
+    text.AppendFormat(u"[%llu] ", c.nRecvCount);
     if (m_bShowTimestamps && FileTimeToSystemTime(&report.receivedAt, &utc) &&
         SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-      text.AppendFormat(u"[%llu] %02u:%02u:%02u.%03u ----->", c.nRecvCount,
-                        static_cast<unsigned>(local.wHour), static_cast<unsigned>(local.wMinute),
-                        static_cast<unsigned>(local.wSecond),
-                        static_cast<unsigned>(local.wMilliseconds));
-    } else {
-      text.AppendFormat(u"[%llu] ----->", c.nRecvCount);
+      AppendClock(text, local);
     }
+    text += u"----->";
     text += RenderReceivedBytes(report.bytes, report.dwCount, bHex);
     if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
     text += u"\r\n";
@@ -78,9 +86,7 @@ void CCorvelDlg::ShowSentReport(const std::vector<BYTE>& report) {
   if (m_bShowTimestamps) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    line.Format(u"%02u:%02u:%02u.%03u ", static_cast<unsigned>(now.wHour),
-                static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond),
-                static_cast<unsigned>(now.wMilliseconds));
+    AppendClock(line, now);
   }
   UpdateData(TRUE);  // the current state of "16进制接收"
   line += u"<-----" +
