@@ -26,10 +26,11 @@ constexpr const char* kKinds =
     "06 00 ff 09 01 a1 01 85 01 15 00 26 ff 00 75 08 95 02 09 01 81 02 85 02 95 01 09 02 91 02 "
     "85 03 75 10 27 ff ff 00 00 95 01 09 03 b1 02 c0\n";
 
-// The fields of report 1: one section for any device, one for 0483/5750.
+// The fields of report 1: one section for any device, one for 0483/5750,
+// one for identifiers no device has.
 constexpr const char* kFields =
     "device *\nreport 01\na = u8 @0\nb = u8 @1 * 2 mV\n"
-    "device 0483 5750\nreport 01\nx = i8 @1\n";
+    "device 0483 5750\nreport 01\nx = i8 @1\ndevice 0000 0000\nreport 01\nzero = u8 @0\n";
 
 std::string WriteTemp(const std::string& name, const std::string& content) {
   const std::string path = ::testing::TempDir() + "corvel_decode_" + name;
