@@ -26,8 +26,8 @@ std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor);
 // unit where the descriptor gives them; an array's usages that are on.
 std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report);
 
-// One line: number, time (UTC, microseconds), report_id, length, bytes; and
-// fields when given (not empty).
+// One line: number, time (UTC, microseconds), report_id, length, bytes; then
+// members, written whole (", \"fields\": [...]"), when given.
 std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
                              const std::uint8_t* bytes, std::size_t count,
-                             const std::string& fields = "");
+                             const std::string& members = "");

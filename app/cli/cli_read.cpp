@@ -9,9 +9,9 @@ int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count
                 const CliDeadline& deadline, unsigned timeoutMs, unsigned long long* number,
                 const std::string& context, CliStreams& io) {
   std::vector<BYTE> buffer = InputReportBuffer();
-  std::optional<corvel::hidparse::ReportLayout> layout;
-  if (std::vector<BYTE> descriptor;
-      r.decode && corvel::hid::GetReportDescriptor(hRead, &descriptor)) {
+  // For the fields of --decode and for telling a report longer than declared.
+  corvel::hidparse::ReportLayout layout;
+  if (std::vector<BYTE> descriptor; corvel::hid::GetReportDescriptor(hRead, &descriptor)) {
     layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
   }
   for (unsigned n = 0; !count || n < *count; ++n) {
@@ -23,7 +23,7 @@ int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count
              << " input report(s) came within " << timeoutMs << " ms\n";
       return kExitTimeout;
     }
-    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, layout ? &*layout : nullptr);
+    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, layout, r.decode);
   }
   return kExitDone;
 }
