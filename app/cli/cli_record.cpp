@@ -6,15 +6,14 @@
 #include <string>
 
 #include "app/cli/cli_device.h"
+#include "app/cli/cli_fields.h"
 #include "app/cli/cli_runs.h"
 #include "codec/descriptor_text.h"
 #include "codec/device_string.h"
-#include "codec/report_fields.h"
 #include "device/device_connection.h"
 #include "device/report_reader.h"
 #include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hid_recording.h"
-#include "platform/hid/hidparse/report_decode.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/afx_thread.h"
 #include "platform/win32/console.h"
@@ -85,19 +84,22 @@ class Reader {
 };
 
 // One report's fields as one comment line: "X=3 Y=-1 Button1=1".
-std::string FieldsLine(const hidparse::ReportLayout& layout, const BYTE* bytes, DWORD count) {
-  const hidparse::DecodedReport decoded =
-      hidparse::DecodeReport(layout, hidparse::ReportKind::kInput, bytes, count);
-  if (decoded.report == nullptr) return "report " + std::to_string(bytes[0]) + ": not declared";
-  return codec::FormatReportFields(layout, decoded);
+std::string FieldsLine(const CliFields& fields, const BYTE* bytes, DWORD count) {
+  if (fields.Layout().Find(bytes[0], hidparse::ReportKind::kInput) == nullptr)
+    return "report " + std::to_string(bytes[0]) + ": not declared";
+  return fields.Line(hidparse::ReportKind::kInput, bytes, count);
 }
 
 }  // namespace
 
 int RunRecord(const CliRequest& r, CliStreams& io) {
+  CliFields fields;
+  if (const int rc = fields.Load(r, io.err); rc != kExitDone) return rc;
   SelectedDevice device;
   if (const int rc = device.Open(r.device, io.err); rc != kExitDone) return rc;
   const HANDLE h = device.ReadHandle();
+  if (const int rc = fields.SetDevice(h, hidparse::ReportKind::kInput, io.err); rc != kExitDone)
+    return rc;
 
   hid::RecordedDevice header;
   hid::HidDeviceOrigin origin;
@@ -113,8 +115,6 @@ int RunRecord(const CliRequest& r, CliStreams& io) {
   header.bus = origin.bus;
   header.vendorId = attributes.VendorID;
   header.productId = attributes.ProductID;
-  const hidparse::ReportLayout layout =
-      hidparse::ParseReportLayout(header.descriptor.data(), header.descriptor.size());
 
   std::ofstream file;
   if (!r.outputPath.empty()) {
@@ -186,7 +186,7 @@ int RunRecord(const CliRequest& r, CliStreams& io) {
         if (report.bCut)
           hid::AppendComment(buffer, "the report above was longer: cut at " +
                                          std::to_string(report.dwCount) + " bytes");
-        if (r.decode) hid::AppendComment(buffer, FieldsLine(layout, report.bytes, report.dwCount));
+        if (r.decode) hid::AppendComment(buffer, FieldsLine(fields, report.bytes, report.dwCount));
         ++recorded;
       }
       const Clock::time_point now = Clock::now();

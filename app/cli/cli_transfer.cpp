@@ -5,10 +5,8 @@
 #include "app/cli/cli_json.h"
 #include "codec/descriptor_text.h"
 #include "codec/hex_codec.h"
-#include "codec/report_fields.h"
 #include "codec/report_length_mark.h"
 #include "platform/hid/hid_inventory.h"
-#include "platform/hid/hidparse/report_decode.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/synch.h"
@@ -83,7 +81,8 @@ bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadli
 std::vector<BYTE> InputReportBuffer() { return std::vector<BYTE>(kMaxReadReportBytes + 1); }
 
 void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
-                 DWORD count, const corvel::hidparse::ReportLayout& layout, bool decode) {
+                 DWORD count, const corvel::hidparse::ReportLayout& layout,
+                 const CliFields* fields) {
   using corvel::hidparse::ReportKind;
   const auto at = std::chrono::system_clock::now();
   // Past the longest report the kernel passes only a simulated device can go.
@@ -93,11 +92,8 @@ void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, c
     case ReportFormat::kDialog:
       out << "[" << n << "] ----->" << RenderReceivedBytes(bytes, count, TRUE).ToUtf8()
           << ReportLengthMark(layout, bytes, count, cut).ToUtf8() << "\n";
-      if (decode) {
-        const auto decoded =
-            corvel::hidparse::DecodeReport(layout, ReportKind::kInput, bytes, count);
-        if (const std::string line = corvel::codec::FormatReportFields(layout, decoded);
-            !line.empty())
+      if (fields != nullptr) {
+        if (const std::string line = fields->Line(ReportKind::kInput, bytes, count); !line.empty())
           out << "    " << line << "\n";
       }
       break;
@@ -105,16 +101,14 @@ void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, c
       out << corvel::codec::HexBytes(bytes, count) << "\n";
       break;
     case ReportFormat::kJson: {
-      std::string extra;
+      std::string members;
       if (const std::uint32_t declared = DeclaredLengthExceeded(layout, bytes, count);
           declared != 0)
-        extra += ", \"longer_than_declared\": " + std::to_string(declared);
-      if (cut) extra += ", \"cut\": true";
-      if (decode) {
-        extra += ", \"fields\": " + FormatFieldsJson(corvel::hidparse::DecodeReport(
-                                        layout, ReportKind::kInput, bytes, count));
-      }
-      out << FormatReportJson(static_cast<int>(n), at, bytes, count, extra) << "\n";
+        members += ", \"longer_than_declared\": " + std::to_string(declared);
+      if (cut) members += ", \"cut\": true";
+      if (fields != nullptr)
+        members += ", \"fields\": " + fields->Json(ReportKind::kInput, bytes, count);
+      out << FormatReportJson(static_cast<int>(n), at, bytes, count, members) << "\n";
       break;
     }
   }
