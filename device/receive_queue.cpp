@@ -36,8 +36,9 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   Slot& slot = m_slots[index];
   slot.bCut = count > m_slotBytes;
   slot.dwCount = std::min(count, m_slotBytes);
-  slot.completedAt = now;
-  slot.receivedAt = wallNow;
+  slot.completedAt = now.time_since_epoch();
+  slot.receivedLow = wallNow.dwLowDateTime;
+  slot.receivedHigh = wallNow.dwHighDateTime;
   std::memcpy(m_bytes.get() + index * m_slotBytes, bytes, slot.dwCount);
   ++m_size;
   m_highWater = std::max(m_highWater, m_size);
@@ -58,8 +59,9 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
     const Slot& slot = m_slots[index];
     BYTE* out = batch.storage.data() + offset;
     std::memcpy(out, m_bytes.get() + index * m_slotBytes, slot.dwCount);
-    batch.reports.push_back(
-        ReceivedReport{slot.dwCount, out, slot.bCut, slot.completedAt, slot.receivedAt});
+    batch.reports.push_back(ReceivedReport{slot.dwCount, out, slot.bCut,
+                                           std::chrono::steady_clock::time_point(slot.completedAt),
+                                           FILETIME{slot.receivedLow, slot.receivedHigh}});
     offset += slot.dwCount;
   }
   m_head = (m_head + m_size) % m_capacity;

@@ -65,11 +65,14 @@ class ReceiveQueue {
   std::size_t HighWater() const;
 
  private:
+  // Trivial, so that laying out 16,384 slots writes none of them (a
+  // time_point or a FILETIME is zeroed slot by slot: 400 KiB touched at every
+  // program start).
   struct Slot {
     DWORD dwCount;
     bool bCut;
-    std::chrono::steady_clock::time_point completedAt;
-    FILETIME receivedAt;
+    std::chrono::steady_clock::duration completedAt;  // since the clock's epoch
+    DWORD receivedLow, receivedHigh;                  // the FILETIME's halves
   };
 
   mutable std::mutex m_lock;
