@@ -38,12 +38,14 @@ bench: build
 	build/bench/codec_bench
 	build/bench/hid_bench
 	build/bench/exchange_bench
+	build/bench/exchange_bench --memory
 	build/bench/startup_bench
 	tools/kernel-bench.sh build
 	ninja -C build list_start_bench
 	build/bench/failure_bench
 	build/bench/plot_bench
 	build/bench/record_bench
+	build/bench/window_record_bench
 	build/bench/periodic_send_bench
 
 fuzz:

@@ -1,5 +1,6 @@
 #include "app/cli/cli_json.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -173,7 +174,9 @@ std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor) {
   return out + "]}\n";
 }
 
-std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report) {
+std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report,
+                             const std::vector<const corvel::fields::UserField*>& user,
+                             const std::uint8_t* bytes, std::size_t length) {
   std::string out = "[";
   const auto numbers = [](const auto& values, auto format) {
     std::string s = "[";
@@ -207,12 +210,28 @@ std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report) {
     }
     out += "}";
   }
+  for (const corvel::fields::UserField* f : user) {
+    double value = 0;
+    if (!corvel::fields::ReadUserField(*f, bytes, length, &value)) continue;
+    out += out.size() == 1 ? "{" : ", {";
+    out += "\"source\": \"user\", \"name\": " + JsonString(f->name) +
+           ", \"byte_offset\": " + std::to_string(f->byte) + ", \"type\": \"" +
+           corvel::fields::FieldTypeName(f->type) + "\"";
+    if (f->type == corvel::fields::FieldType::kBit || f->width != 0) {
+      out += ", \"bit\": " + std::to_string(f->bit) + ", \"width\": " + std::to_string(f->width);
+    }
+    // JSON has no infinity: an f32 that holds one is null, as NaN is.
+    out += ", \"value\": " +
+           (std::isfinite(value) ? corvel::codec::FormatPhysical(value) : std::string("null"));
+    if (!f->unit.empty()) out += ", \"unit\": " + JsonString(f->unit);
+    out += "}";
+  }
   return out + "]";
 }
 
 std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
                              const std::uint8_t* bytes, std::size_t count,
-                             const std::string& fields) {
+                             const std::string& members) {
   using namespace std::chrono;
   const auto us = duration_cast<microseconds>(time.time_since_epoch()).count();
   const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
@@ -225,6 +244,5 @@ std::string FormatReportJson(int number, std::chrono::system_clock::time_point t
   return "{\"number\": " + std::to_string(number) + ", \"time\": \"" + stamp +
          "\", \"report_id\": " + std::to_string(count > 0 ? bytes[0] : 0) +
          ", \"length\": " + std::to_string(count) + ", \"bytes\": \"" +
-         corvel::codec::HexBytes(bytes, count) + "\"" +
-         (fields.empty() ? "" : ", \"fields\": " + fields) + "}";
+         corvel::codec::HexBytes(bytes, count) + "\"" + members + "}";
 }
