@@ -38,6 +38,7 @@ bench: build
 	build/bench/codec_bench
 	build/bench/hid_bench
 	build/bench/exchange_bench
+	build/bench/exchange_bench --memory
 	build/bench/startup_bench
 	tools/kernel-bench.sh build
 	ninja -C build list_start_bench

@@ -14,6 +14,7 @@
 //   exchange_bench --brief      every part for a moment (make test)
 //   exchange_bench --ticks | --long [BYTES]   that part alone (for a profiler)
 //   exchange_bench --duration SECONDS ...  (the long-run mode, exchange_long_run.h)
+//   exchange_bench --memory [REPORTS]  (RSS at the area's limit, receive_memory.h)
 #include <sys/resource.h>
 
 #include <QAbstractScrollArea>
@@ -34,6 +35,7 @@
 #include "bench/display_yardstick.h"
 #include "bench/exchange_long_run.h"
 #include "bench/painted_lines.h"
+#include "bench/receive_memory.h"
 #include "bench/thread_cpu.h"
 #include "bench/ui_heartbeat.h"
 #include "device/device_connection.h"
@@ -412,6 +414,7 @@ void Rates(Displays& displays, RunStats& stats, UiHeartbeat& heartbeat, long uiT
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--duration") == 0) return RunExchangeLongRun(argc, argv);
+  if (argc > 1 && std::strncmp(argv[1], "--memory", 8) == 0) return RunReceiveMemory(argc, argv);
   const char* arg = argc > 1 ? argv[1] : "";
   const bool brief = std::strcmp(arg, "--brief") == 0;
   const bool ticksOnly = std::strcmp(arg, "--ticks") == 0;

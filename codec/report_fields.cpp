@@ -29,8 +29,34 @@ std::string ArrayName(const hidparse::ReportLayout& layout, const hidparse::Fiel
 std::string FormatPhysical(double value) {
   if (std::isnan(value)) return "null";
   char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
+  // A count or a raw 32-bit value keeps every digit; 2^53 is where doubles
+  // stop holding whole numbers exactly.
+  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
+    std::snprintf(text, sizeof text, "%.0f", value == 0 ? 0.0 : value);
+  } else {
+    std::snprintf(text, sizeof text, "%.6g", value);
+  }
   return text;
+}
+
+UserFieldsById UserFieldsOf(const fields::FieldSet& set, std::uint16_t vid, std::uint16_t pid,
+                            std::uint16_t pvn) {
+  UserFieldsById out;
+  for (std::size_t id = 0; id < out.size(); ++id) {
+    out[id] = fields::FieldsFor(set, vid, pid, pvn, static_cast<std::uint8_t>(id));
+  }
+  return out;
+}
+
+std::string FormatFieldLine(const hidparse::ReportLayout& layout, hidparse::ReportKind kind,
+                            const UserFieldsById& user, const std::uint8_t* report,
+                            std::size_t length) {
+  if (length == 0) return "";
+  std::string line =
+      FormatReportFields(layout, hidparse::DecodeReport(layout, kind, report, length));
+  const std::string words = fields::FormatUserFieldWords(user[report[0]], report, length);
+  if (!line.empty() && !words.empty()) line += ' ';
+  return line + words;
 }
 
 std::string FormatReportFields(const hidparse::ReportLayout& layout,

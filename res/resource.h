@@ -66,6 +66,7 @@ inline constexpr int ID_RECEIVE_TIMESTAMPS = 32774;
 inline constexpr int ID_RECEIVE_CLEAR = 32775;
 inline constexpr int ID_RECEIVE_SHOW_SENT = 32776;
 inline constexpr int ID_RECEIVE_FIELDS = 32777;
+inline constexpr int ID_RECEIVE_RECORD = 32778;
 
 // The send field's context menu; the last ten sent texts are
 // ID_SEND_HISTORY_FIRST and the nine IDs after it.

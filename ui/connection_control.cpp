@@ -120,6 +120,7 @@ void CCorvelDlg::StartConnection() {
   c.pReadThread = pThread;
   pThread->m_bAutoDelete = FALSE;
   pThread->ResumeThread();
+  RecordConnection();  // a recording going on across a removal
   RefreshStatusBand();
 }
 
@@ -172,6 +173,7 @@ void CCorvelDlg::ReleaseDevice() {
 
 void CCorvelDlg::OnCloseDevice() {
   ReleaseDevice();
+  EndRecording(FALSE);
 
   EnableConnectionControls(FALSE);
   RefreshStatusBand();  // blank while closed
@@ -194,6 +196,7 @@ void CCorvelDlg::OnClose() {
 void CCorvelDlg::OnDestroy() {
   StopPeriodicSend(u"程序退出");  // its pacer posts to this window
   ReleaseDevice();                // nothing left to do after OnClose
+  EndRecording(TRUE);
   // No device is awaited once the dialog ends.
   m_bAwaitingReplug = FALSE;
   if (m_hDeviceNotify != nullptr) UnregisterDeviceNotification(m_hDeviceNotify);

@@ -18,6 +18,7 @@
 #include "platform/ui/plot_window.h"
 #include "res/resource.h"
 #include "ui/periodic_send.h"
+#include "ui/receive_recording.h"
 #include "ui/report_field_view.h"
 #include "ui/send_history.h"
 #include "ui/send_pacer.h"
@@ -119,6 +120,8 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   afx_msg void OnReceiveSave();
   afx_msg void OnReceiveTimestamps();
   afx_msg void OnReceiveShowSent();
+  // 录制到文件 / 停止录制 (receive_recording.cpp).
+  afx_msg void OnReceiveRecord();
   afx_msg void OnSendRememberHistory();
   afx_msg void OnStatusBand();
   afx_msg void OnPlotWindow();
@@ -205,6 +208,19 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // The line of a report sent, when "显示发送数据" is on.
   void ShowSentReport(const std::vector<BYTE>& report);
 
+  // The recording (receive_recording.cpp), while one runs: each step of the
+  // road tells it; a failed write ends it with a line in the receive area.
+  CReceiveRecorder m_recorder;
+  void RecordReceived(const ReceivedBatch& batch);
+  void RecordSent(const std::vector<BYTE>& report, BOOL bFailed);
+  void RecordRemoval();
+  void RecordConnection();
+  void FlushRecording();
+  void TellRecordingFailure();
+  // Ends it with the reports queued so far; as the dialog ends (no receive
+  // area to tell a failure in: a message box then).
+  void EndRecording(BOOL bDialogEnds);
+
   // The status band (status_band.cpp): its timer as the choice says, its
   // figures afresh for each connection, its line now.
   void StartStatusBand();
@@ -290,3 +306,5 @@ inline constexpr const WCHAR* kProfilePeriodicCount = u"PeriodicCount";
 CString DescribeWriteError(DWORD dwError);
 // Its line in the receive area: "[发送失败: …]".
 CString WriteFailureLine(DWORD dwError);
+// Why a file could not be written, in the user's words (receive_menu.cpp).
+CString DescribeSaveError(DWORD dwError);

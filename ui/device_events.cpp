@@ -97,6 +97,7 @@ void CCorvelDlg::HandleRemoval() {
   ReleaseDevice();
   EnableConnectionControls(FALSE);
   AddReceiveNotice(u"[设备已断开]");
+  RecordRemoval();  // the recording goes on, for the device's return
   RefreshStatusBand();
   m_plotWindow.AddGap(std::chrono::steady_clock::now());
   m_bAwaitingReplug = TRUE;

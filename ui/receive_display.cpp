@@ -39,6 +39,8 @@ void CCorvelDlg::OnTimer(UINT_PTR nIDEvent) {
     CheckWriteOutcome();
   } else if (nIDEvent == kStatusBandTimer) {
     RefreshStatusBand();
+  } else if (nIDEvent == kRecordFlushTimer) {
+    FlushRecording();
   }
   CDialog::OnTimer(nIDEvent);
 }
@@ -76,6 +78,7 @@ void CCorvelDlg::ShowReceivedReport() {
   m_status.nDropped += batch.dropped;
   AppendToReceiveArea(text);
   FeedPlot(batch);
+  RecordReceived(batch);
 }
 
 void CCorvelDlg::ShowSentReport(const std::vector<BYTE>& report) {

@@ -2,12 +2,11 @@
 // timestamp choice and clearing, as a log window offers them.
 #include <algorithm>
 
+#include "device/device_connection.h"
 #include "platform/win32/cfile.h"
 #include "platform/win32/sysinfo.h"
 #include "platform/win32/win32_error.h"
 #include "ui/corvel_dlg.h"
-
-namespace {
 
 // The reason of a failed save in the user's words, for every code a save
 // can meet.
@@ -48,6 +47,8 @@ CString DescribeSaveError(DWORD dwError) {
   }
 }
 
+namespace {
+
 // The receive area's text as a file holds it: "\r\n" becomes "\n", so each
 // line shown is one line of the file.
 std::string FileTextOf(const CString& shown) {
@@ -81,6 +82,11 @@ void CCorvelDlg::OnContextMenu(CWnd* pWnd, CPoint point) {
   menu.AppendMenu(MF_STRING | (bEmpty ? MF_GRAYED : 0), ID_RECEIVE_SELECT_ALL, u"全选(&A)");
   menu.AppendMenu(MF_SEPARATOR);
   menu.AppendMenu(MF_STRING | (bEmpty ? MF_GRAYED : 0), ID_RECEIVE_SAVE, u"保存接收区(&S)...");
+  // Offered while a device is open; once running, until stopped, also
+  // while a removed device is awaited.
+  const BOOL bRecording = m_recorder.IsRunning();
+  menu.AppendMenu(MF_STRING | (bRecording || g_DeviceConnection.bDeviceOpen == 1 ? 0 : MF_GRAYED),
+                  ID_RECEIVE_RECORD, bRecording ? u"停止录制(&R)" : u"录制到文件(&R)...");
   menu.AppendMenu(MF_STRING | (m_bShowTimestamps ? MF_CHECKED : 0), ID_RECEIVE_TIMESTAMPS,
                   u"显示时间戳(&T)");
   menu.AppendMenu(MF_STRING | (m_bShowFields ? MF_CHECKED : 0), ID_RECEIVE_FIELDS,

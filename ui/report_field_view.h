@@ -3,9 +3,7 @@
 // and the send check.
 #pragma once
 
-#include <array>
-#include <vector>
-
+#include "codec/report_fields.h"
 #include "codec/user_fields.h"
 #include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/cstring.h"
@@ -30,6 +28,5 @@ class ReportFieldView {
 
  private:
   corvel::hidparse::ReportLayout m_layout;
-  // By report ID: the user's fields of that report.
-  std::array<std::vector<const corvel::fields::UserField*>, 256> m_userFields;
+  corvel::codec::UserFieldsById m_userFields;
 };

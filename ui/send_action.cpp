@@ -57,7 +57,8 @@ WriteOutcome CCorvelDlg::SendReport(const std::vector<BYTE>& report) {
   // With sent lines shown, what came before the send is shown first; the
   // lines of the send itself then go in without taking its answer (which a
   // quick device may have queued already) before them.
-  if (m_bShowSent) ShowReceivedReport();
+  // A recording keeps the same order.
+  if (m_bShowSent || m_recorder.IsRunning()) ShowReceivedReport();
   const WriteResult result = WriteReport(report.data(), static_cast<DWORD>(report.size()));
   if (result.dwEarlierError != ERROR_SUCCESS) {
     if (m_bShowSent) {
@@ -69,6 +70,7 @@ WriteOutcome CCorvelDlg::SendReport(const std::vector<BYTE>& report) {
   if (result.outcome != WriteOutcome::kBusy) {
     ++m_status.nSent;
     ShowSentReport(report);  // before its failure
+    RecordSent(report, result.outcome == WriteOutcome::kFailed);
   }
   switch (result.outcome) {
     case WriteOutcome::kDone:

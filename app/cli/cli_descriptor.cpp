@@ -1,7 +1,3 @@
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "app/cli/cli_device.h"
@@ -14,36 +10,6 @@
 #include "platform/win32/win32_error.h"
 
 namespace {
-
-// More than any descriptor or recording this command is meant for.
-constexpr std::size_t kMaxFileBytes = 64u << 20;
-
-// The whole of FILE (standard input for -); false with *error in one line.
-bool ReadWholeFile(const std::string& path, std::istream& in, std::string* content,
-                   std::string* error) {
-  std::stringstream whole;
-  if (path == "-") {
-    whole << in.rdbuf();
-  } else {
-    std::error_code ec;
-    if (std::filesystem::is_character_file(path, ec)) {
-      *error = "'" + path + "' is a device node: give --path " + path + " to read its descriptor";
-      return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      *error = "cannot read '" + path + "'";
-      return false;
-    }
-    whole << file.rdbuf();
-  }
-  *content = whole.str();
-  if (content->size() > kMaxFileBytes) {
-    *error = "'" + path + "' is longer than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-    return false;
-  }
-  return true;
-}
 
 void PrintDescriptor(const CliRequest& r, const std::string& heading,
                      const std::vector<BYTE>& descriptor, std::ostream& out) {
@@ -60,7 +26,7 @@ void PrintDescriptor(const CliRequest& r, const std::string& heading,
 int DescribeFile(const CliRequest& r, CliStreams& io) {
   std::string content, error;
   std::vector<FileDescriptor> found;
-  if (!ReadWholeFile(r.descriptorPath, io.in, &content, &error) ||
+  if (!ReadWholeDescriptorFile(r.descriptorPath, io.in, &content, &error) ||
       !ReadDescriptorFile(content, r.recordedDevice, &found, &error)) {
     io.err << "corvel: descriptor: " << EscapeDeviceString(error) << "\n";
     return kExitUsage;

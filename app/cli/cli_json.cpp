@@ -1,5 +1,6 @@
 #include "app/cli/cli_json.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -173,7 +174,9 @@ std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor) {
   return out + "]}\n";
 }
 
-std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report) {
+std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report,
+                             const std::vector<const corvel::fields::UserField*>& user,
+                             const std::uint8_t* bytes, std::size_t length) {
   std::string out = "[";
   const auto numbers = [](const auto& values, auto format) {
     std::string s = "[";
@@ -205,6 +208,22 @@ std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report) {
                       ", \"name\": " + JsonString(corvel::hidparse::UsageToken(u)) + "}";
              });
     }
+    out += "}";
+  }
+  for (const corvel::fields::UserField* f : user) {
+    double value = 0;
+    if (!corvel::fields::ReadUserField(*f, bytes, length, &value)) continue;
+    out += out.size() == 1 ? "{" : ", {";
+    out += "\"source\": \"user\", \"name\": " + JsonString(f->name) +
+           ", \"byte_offset\": " + std::to_string(f->byte) + ", \"type\": \"" +
+           corvel::fields::FieldTypeName(f->type) + "\"";
+    if (f->type == corvel::fields::FieldType::kBit || f->width != 0) {
+      out += ", \"bit\": " + std::to_string(f->bit) + ", \"width\": " + std::to_string(f->width);
+    }
+    // JSON has no infinity: an f32 that holds one is null, as NaN is.
+    out += ", \"value\": " +
+           (std::isfinite(value) ? corvel::codec::FormatPhysical(value) : std::string("null"));
+    if (!f->unit.empty()) out += ", \"unit\": " + JsonString(f->unit);
     out += "}";
   }
   return out + "]";

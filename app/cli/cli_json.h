@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/user_fields.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidparse/report_decode.h"
 
@@ -23,8 +24,13 @@ std::string FormatDescriptorJson(const std::vector<std::uint8_t>& descriptor);
 
 // A decoded report's fields as a JSON array, in report order: usage_page,
 // usage, name, bit_offset, bit_size, constant, variable, values; physical and
-// unit where the descriptor gives them; an array's usages that are on.
-std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report);
+// unit where the descriptor gives them; an array's usages that are on. Then
+// the user's fields of the report (bytes, length: as ReadFile gives it), each
+// with source "user", name, byte_offset, type, value, and bit and width, unit
+// where written; one the report is too short for is left out.
+std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report,
+                             const std::vector<const corvel::fields::UserField*>& user = {},
+                             const std::uint8_t* bytes = nullptr, std::size_t length = 0);
 
 // One line: number, time (UTC, microseconds), report_id, length, bytes; and
 // fields when given (not empty).

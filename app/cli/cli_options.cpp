@@ -108,6 +108,37 @@ bool ReadFlag(const std::string& name, const std::string&, CliRequest& r, std::s
   return true;
 }
 
+bool ReadKind(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  using corvel::hidparse::ReportKind;
+  for (const ReportKind kind : {ReportKind::kInput, ReportKind::kOutput, ReportKind::kFeature}) {
+    if (value == corvel::hidparse::ReportKindName(kind)) {
+      r.kind = kind;
+      return true;
+    }
+  }
+  *error = "--kind '" + value + "' is none of input, output, feature";
+  return false;
+}
+
+bool ReadDescriptorOption(const std::string&, const std::string& value, CliRequest& r,
+                          std::string* error) {
+  if (value.empty()) {
+    *error = "--descriptor needs a file (a descriptor or a recording, - for standard input)";
+    return false;
+  }
+  r.descriptorPath = value;
+  return true;
+}
+
+bool ReadFields(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+  if (value.empty()) {
+    *error = "--fields needs a field file";
+    return false;
+  }
+  r.fieldsPath = value;
+  return true;
+}
+
 bool ReadOutput(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
   if (value.empty()) {
     *error = "--output needs a file name";
@@ -167,6 +198,9 @@ const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
 const CliOption kOptOutput{"--output", "FILE", ReadOutput};
 const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
 const CliOption kOptDevice{"--device", "N", ReadRecordedDevice};
+const CliOption kOptKind{"--kind", "K", ReadKind};
+const CliOption kOptDescriptor{"--descriptor", "FILE", ReadDescriptorOption};
+const CliOption kOptFields{"--fields", "FILE", ReadFields};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {
@@ -209,6 +243,26 @@ bool ReadDescriptorFileArgument(const std::string&, const std::string& value, Cl
     return false;
   }
   r.descriptorPath = value;
+  return true;
+}
+
+bool ReadDecodedReportArgument(const std::string&, const std::string& value, CliRequest& r,
+                               std::string* error) {
+  const bool dash = value == "-";
+  if (r.reportsFromInput || (dash && !r.reports.empty())) {
+    *error = "- reads the reports from standard input: give it as the only HEX";
+    return false;
+  }
+  if (dash) {
+    r.reportsFromInput = true;
+    return true;
+  }
+  std::vector<BYTE> report;
+  if (!ParseReport(value, &report, error)) {
+    *error = "report " + std::to_string(r.reports.size() + 1) + ": " + *error;
+    return false;
+  }
+  r.reports.push_back(std::move(report));
   return true;
 }
 

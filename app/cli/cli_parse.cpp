@@ -101,14 +101,16 @@ bool ParseCliRequest(const CliCommand& command, const std::vector<std::string>& 
   }
 
   const std::vector<CliArgument>& wanted = command.arguments;
-  if (plain.size() > wanted.size())
+  const bool repeated = !wanted.empty() && wanted.back().repeated;
+  if (plain.size() > wanted.size() && !repeated)
     return fail("unexpected argument '" + plain[wanted.size()] + "'");
-  for (std::size_t k = 0; k < wanted.size(); ++k) {
+  for (std::size_t k = 0; k < std::max(wanted.size(), plain.size()); ++k) {
+    const CliArgument& a = wanted[std::min(k, wanted.size() - 1)];
     if (k >= plain.size()) {
-      if (wanted[k].optional) break;
-      return fail(wanted[k].missing);
+      if (a.optional) break;
+      return fail(a.missing);
     }
-    if (!wanted[k].read(wanted[k].name, plain[k], r, &problem)) return fail(problem);
+    if (!a.read(a.name, plain[k], r, &problem)) return fail(problem);
   }
   if (command.check != nullptr && !command.check(r, &problem)) return fail(problem);
   if (!CheckSelection(command, r.device, &problem)) return fail(problem);

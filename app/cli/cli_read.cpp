@@ -2,18 +2,14 @@
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_runs.h"
-#include "platform/hid/hid_descriptor.h"
 #include "platform/win32/win32_error.h"
+
+using corvel::hidparse::ReportKind;
 
 int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count,
                 const CliDeadline& deadline, unsigned timeoutMs, unsigned long long* number,
-                const std::string& context, CliStreams& io) {
+                const std::string& context, CliStreams& io, const CliFields* fields) {
   std::vector<BYTE> buffer = InputReportBuffer();
-  std::optional<corvel::hidparse::ReportLayout> layout;
-  if (std::vector<BYTE> descriptor;
-      r.decode && corvel::hid::GetReportDescriptor(hRead, &descriptor)) {
-    layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
-  }
   for (unsigned n = 0; !count || n < *count; ++n) {
     DWORD bytes = 0, error = ERROR_SUCCESS;
     if (!ReadReportBy(hRead, buffer, deadline, &bytes, &error)) {
@@ -23,15 +19,22 @@ int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count
              << " input report(s) came within " << timeoutMs << " ms\n";
       return kExitTimeout;
     }
-    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, layout ? &*layout : nullptr);
+    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, fields);
   }
   return kExitDone;
 }
 
 int RunRead(const CliRequest& r, CliStreams& io) {
+  CliFields fields;
+  if (const int rc = fields.Load(r, io.err); rc != kExitDone) return rc;
   SelectedDevice device;
   if (const int rc = device.Open(r.device, io.err); rc != kExitDone) return rc;
+  if (r.decode) {
+    if (const int rc = fields.SetDevice(device.ReadHandle(), ReportKind::kInput, io.err);
+        rc != kExitDone)
+      return rc;
+  }
   unsigned long long number = 1;
   return ReadReports(device.ReadHandle(), r, r.count, DeadlineAfter(r.timeoutMs),
-                     r.timeoutMs.value_or(0), &number, "", io);
+                     r.timeoutMs.value_or(0), &number, "", io, r.decode ? &fields : nullptr);
 }

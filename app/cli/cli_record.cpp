@@ -6,16 +6,14 @@
 #include <string>
 
 #include "app/cli/cli_device.h"
+#include "app/cli/cli_fields.h"
 #include "app/cli/cli_runs.h"
 #include "codec/descriptor_text.h"
 #include "codec/device_string.h"
-#include "codec/report_fields.h"
 #include "device/device_connection.h"
 #include "device/report_reader.h"
-#include "platform/hid/hid_descriptor.h"
+#include "device/report_recording.h"
 #include "platform/hid/hid_recording.h"
-#include "platform/hid/hidparse/report_decode.h"
-#include "platform/hid/hidsdi.h"
 #include "platform/win32/afx_thread.h"
 #include "platform/win32/console.h"
 #include "platform/win32/synch.h"
@@ -25,10 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace corvel;
-
-// Written out when this much waits, and at least once a second.
-constexpr std::size_t kFlushBytes = 64 * 1024;
-constexpr DWORD kFlushMs = 1000;
 
 HANDLE g_stopRecording = nullptr;  // set by Ctrl+C
 
@@ -85,36 +79,25 @@ class Reader {
 };
 
 // One report's fields as one comment line: "X=3 Y=-1 Button1=1".
-std::string FieldsLine(const hidparse::ReportLayout& layout, const BYTE* bytes, DWORD count) {
-  const hidparse::DecodedReport decoded =
-      hidparse::DecodeReport(layout, hidparse::ReportKind::kInput, bytes, count);
-  if (decoded.report == nullptr) return "report " + std::to_string(bytes[0]) + ": not declared";
-  return codec::FormatReportFields(layout, decoded);
+std::string FieldsLine(const CliFields& fields, const BYTE* bytes, DWORD count) {
+  if (fields.Layout().Find(bytes[0], hidparse::ReportKind::kInput) == nullptr)
+    return "report " + std::to_string(bytes[0]) + ": not declared";
+  return fields.Line(hidparse::ReportKind::kInput, bytes, count);
 }
 
 }  // namespace
 
 int RunRecord(const CliRequest& r, CliStreams& io) {
+  CliFields fields;
+  if (const int rc = fields.Load(r, io.err); rc != kExitDone) return rc;
   SelectedDevice device;
   if (const int rc = device.Open(r.device, io.err); rc != kExitDone) return rc;
   const HANDLE h = device.ReadHandle();
+  if (const int rc = fields.SetDevice(h, hidparse::ReportKind::kInput, io.err); rc != kExitDone)
+    return rc;
 
   hid::RecordedDevice header;
-  hid::HidDeviceOrigin origin;
-  HIDD_ATTRIBUTES attributes{};
-  attributes.Size = sizeof attributes;
-  if (!hid::GetReportDescriptor(h, &header.descriptor) || !hid::GetDeviceOrigin(h, &origin) ||
-      !HidD_GetAttributes(h, &attributes))
-    return ReportDeviceError(io.err, "record", GetLastError());
-  header.numbered = hid::RecordedDescriptorIsNumbered(header.descriptor);
-  header.name = origin.name;
-  header.phys = origin.phys;
-  header.identityKnown = true;
-  header.bus = origin.bus;
-  header.vendorId = attributes.VendorID;
-  header.productId = attributes.ProductID;
-  const hidparse::ReportLayout layout =
-      hidparse::ParseReportLayout(header.descriptor.data(), header.descriptor.size());
+  if (!ReadRecordingHeader(h, &header)) return ReportDeviceError(io.err, "record", GetLastError());
 
   std::ofstream file;
   if (!r.outputPath.empty()) {
@@ -126,30 +109,28 @@ int RunRecord(const CliRequest& r, CliStreams& io) {
   }
   std::ostream& out = r.outputPath.empty() ? io.out : file;
 
-  std::string buffer;
-  hid::AppendDeviceHeader(buffer, header, false);
+  ReportRecording recording(
+      [&out](const char* bytes, std::size_t count) {
+        out.write(bytes, static_cast<std::streamsize>(count));
+        out.flush();
+        return static_cast<bool>(out);
+      },
+      header, Clock::now());
   if (r.decode) {
     const std::string text =
         codec::FormatReportDescriptor(header.descriptor.data(), header.descriptor.size());
     for (std::size_t pos = 0; pos < text.size();) {
       const std::size_t end = text.find('\n', pos);
-      hid::AppendComment(buffer, std::string_view(text).substr(pos, end - pos));
+      recording.AddComment(std::string_view(text).substr(pos, end - pos));
       pos = end == std::string::npos ? text.size() : end + 1;
     }
+    recording.Flush();
   }
-  bool failed = false;
-  auto flush = [&] {
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    out.flush();
-    buffer.clear();
-    failed = failed || !out;
-  };
-  flush();
+  bool failed = recording.Failed();
 
   Arrivals arrivals;
   g_stopRecording = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  std::uint64_t recorded = 0;
   std::uint64_t lost = 0;
   {
     Reader reader(arrivals);
@@ -160,47 +141,34 @@ int RunRecord(const CliRequest& r, CliStreams& io) {
     const Clock::time_point start = Clock::now();
     const auto end =
         r.durationMs ? start + std::chrono::milliseconds(*r.durationMs) : Clock::time_point::max();
-    Clock::time_point lastFlush = start;
     ReceivedBatch batch;
     bool done = failed;
     while (!done) {
       const HANDLE waits[2] = {arrivals.Event(), g_stopRecording};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left.count(), 0, kFlushMs));
+      const DWORD wait = static_cast<DWORD>(
+          std::clamp<long long>(left.count(), 0, ReportRecording::kFlushPeriod.count()));
       const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, wait);
       // The reader tells the removal after the last report it queued.
       const bool removed = arrivals.Removed();
       g_DeviceConnection.RecvQueue.Drain(batch);
       if (batch.dropped != 0) {
         lost += batch.dropped;
-        hid::AppendComment(buffer, std::to_string(batch.dropped) +
-                                       " input report(s) lost here: the program's queue was full");
+        recording.AddLost(batch.dropped);
       }
       for (const ReceivedReport& report : batch.reports) {
-        if (r.count && recorded == *r.count) break;
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::max(report.completedAt, start) - start)
-                            .count();
-        hid::AppendInputReport(buffer, static_cast<std::uint64_t>(us), report.bytes, report.dwCount,
-                               header.numbered);
-        if (report.bCut)
-          hid::AppendComment(buffer, "the report above was longer: cut at " +
-                                         std::to_string(report.dwCount) + " bytes");
-        if (r.decode) hid::AppendComment(buffer, FieldsLine(layout, report.bytes, report.dwCount));
-        ++recorded;
+        if (r.count && recording.ReportsWritten() == *r.count) break;
+        recording.AddReport(report);
+        if (r.decode) recording.AddComment(FieldsLine(fields, report.bytes, report.dwCount));
       }
+      const bool counted = r.count && recording.ReportsWritten() == *r.count;
       const Clock::time_point now = Clock::now();
-      if (removed && !(r.count && recorded == *r.count)) {
-        hid::AppendComment(buffer, "device removed");
+      if (removed && !counted) {
+        recording.Removed();
         done = true;
       }
-      if (woke == WAIT_OBJECT_0 + 1 || now >= end || (r.count && recorded == *r.count)) done = true;
-      if (done || buffer.size() >= kFlushBytes ||
-          now - lastFlush >= std::chrono::milliseconds(kFlushMs)) {
-        flush();
-        lastFlush = now;
-      }
-      if (failed) done = true;
+      if (woke == WAIT_OBJECT_0 + 1 || now >= end || counted) done = true;
+      if (!(done ? recording.Flush() : recording.FlushIfDue(now))) failed = done = true;
     }
   }
   SetConsoleCtrlHandler(OnConsoleControl, FALSE);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/cli_exit.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/windows_types.h"
 
 struct CliCommand;
@@ -57,4 +58,10 @@ struct CliRequest {
   // input), and which device of a recording with several.
   std::string descriptorPath;
   std::optional<unsigned> recordedDevice;
+  // decode: the reports (or - for standard input, reportsFromInput), their
+  // kind, and the descriptor from descriptorPath (--descriptor) or a device.
+  std::vector<std::vector<BYTE>> reports;
+  corvel::hidparse::ReportKind kind = corvel::hidparse::ReportKind::kInput;
+  // read, decode, record, run: --fields FILE, the user's fields.
+  std::string fieldsPath;
 };

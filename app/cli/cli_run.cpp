@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/cli/cli_device.h"
+#include "app/cli/cli_fields.h"
 #include "app/cli/cli_runs.h"
 #include "app/cli/script.h"
 #include "app/cli/script_report.h"
@@ -72,11 +73,20 @@ int RunRun(const CliRequest& r, CliStreams& io) {
     io.err << "corvel: run: " << EscapeDeviceString(error) << "\n";
     return kExitUsage;
   }
+  CliFields fields;
+  if (const int rc = fields.Load(r, io.err); rc != kExitDone) return rc;
   SelectedDevice device;
   if (const int rc = device.Open(r.device, io.err); rc != kExitDone) return rc;
+  if (!r.fieldsPath.empty()) {
+    if (const int rc =
+            fields.SetDevice(device.ReadHandle(), corvel::hidparse::ReportKind::kInput, io.err);
+        rc != kExitDone)
+      return rc;
+  }
 
   ScriptReport report(io.out, r.tap);
   ScriptSettings settings;
+  if (!r.fieldsPath.empty()) settings.fields = &fields;
   settings.timeoutMs = r.timeoutMs.value_or(settings.timeoutMs);
   settings.keepGoing = r.keepGoing;
   const int rc = RunScript(steps, settings, report);

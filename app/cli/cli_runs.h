@@ -13,3 +13,4 @@ int RunDescriptor(const CliRequest& r, CliStreams& io);  // cli_descriptor.cpp
 int RunRecord(const CliRequest& r, CliStreams& io);      // cli_record.cpp
 int RunReplay(const CliRequest& r, CliStreams& io);      // cli_replay.cpp
 int RunRun(const CliRequest& r, CliStreams& io);         // cli_run.cpp
+int RunDecode(const CliRequest& r, CliStreams& io);      // cli_decode.cpp

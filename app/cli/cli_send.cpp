@@ -40,14 +40,6 @@ int SendOne(const SelectedDevice& device, const std::vector<BYTE>& report, const
   return ReadReports(device.ReadHandle(), r, r.count, deadline, timeoutMs, number, context, io);
 }
 
-bool Blank(const std::string& line) {
-  for (char c : line) {
-    if (c == '#') return true;
-    if (c != ' ' && c != '\t' && c != '\r') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int RunSend(const CliRequest& r, CliStreams& io) {
@@ -59,7 +51,7 @@ int RunSend(const CliRequest& r, CliStreams& io) {
   std::string line;
   bool first = true;
   for (unsigned long lineNo = 1; std::getline(io.in, line); ++lineNo) {
-    if (Blank(line)) continue;
+    if (IsBlankLine(line)) continue;
     const std::string context = "line " + std::to_string(lineNo) + ": ";
     std::vector<BYTE> report;
     std::string problem;

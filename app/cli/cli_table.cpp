@@ -31,6 +31,34 @@ bool DescriptorSource(const CliRequest& r, std::string* error) {
   return false;
 }
 
+// decode: the descriptor from a file or a device, never both; a descriptor
+// on standard input leaves it to no reports.
+bool DecodeSource(const CliRequest& r, std::string* error) {
+  const bool selection =
+      r.device.vendorId || !r.device.path.empty() || r.device.serialNumber || r.device.usagePage;
+  if (!r.descriptorPath.empty() && selection) {
+    *error = "--descriptor FILE and a device selection exclude each other";
+  } else if (r.descriptorPath.empty() && !selection) {
+    *error =
+        "whose descriptor? give --descriptor FILE, or --vid HHHH --pid HHHH [--ver HHHH], or "
+        "--path /dev/hidrawN";
+  } else if (r.descriptorPath == "-" && r.reportsFromInput) {
+    *error = "--descriptor - and the reports from standard input (-) exclude each other";
+  } else if (r.recordedDevice && r.descriptorPath.empty()) {
+    *error = "--device N picks a device of a recording --descriptor FILE";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+// --fields adds the user's fields to the decoding.
+bool FieldsNeedDecode(const CliRequest& r, std::string* error) {
+  if (r.fieldsPath.empty() || r.decode) return true;
+  *error = "--fields FILE goes with --decode";
+  return false;
+}
+
 constexpr const char* kReportMissing = "the report is missing (hex digit pairs, report ID first)";
 constexpr const char* kIdMissing = "the report ID is missing (as 0, 2 or 0x02)";
 
@@ -73,7 +101,7 @@ const std::vector<CliCommand> kCommands = {
     },
     {
         .name = "read",
-        .usage = "DEVICE [--count N] [--timeout MS] [--format F] [--decode]",
+        .usage = "DEVICE [--count N] [--timeout MS] [--format F] [--decode [--fields FILE]]",
         .brief = "[--count N]",
         .summary = "input reports as they come",
         .help = "Prints input reports as they come, one a line, until N have come (default:\n"
@@ -89,13 +117,19 @@ const std::vector<CliCommand> kCommands = {
                 "  --decode   each report's fields by the report descriptor: an indented\n"
                 "             line \"    X=-3 Y=12 Button1=1\" after the dialog form, and\n"
                 "             \"fields\" in JSON (usage_page, usage, name, bit_offset,\n"
-                "             bit_size, constant, variable, values, physical, unit, usages)\n",
-        .options = {&kOptCount, &kOptTimeout, &kOptFormat, &kOptDecode},
+                "             bit_size, constant, variable, values, physical, unit, usages)\n"
+                "  --fields FILE  with --decode: the fields the user names for the device's\n"
+                "             UID/PID (and PVN) in FILE after the descriptor's (see FIELD FILES\n"
+                "             in man corvel); in JSON with source \"user\", name,\n"
+                "             byte_offset, type, value, unit. A bad definition, or one beyond\n"
+                "             its report's length, is refused with its line (exit 2)\n",
+        .options = {&kOptCount, &kOptTimeout, &kOptFormat, &kOptDecode, &kOptFields},
+        .check = FieldsNeedDecode,
         .run = RunRead,
     },
     {
         .name = "record",
-        .usage = "DEVICE [--output FILE] [--count N] [--duration MS] [--decode]",
+        .usage = "DEVICE [--output FILE] [--count N] [--duration MS] [--decode [--fields FILE]]",
         .brief = "[--output FILE]",
         .summary = "a recording of the input reports (hid-recorder's format)",
         .help = "Writes a recording of the device in hid-recorder's text format: the report\n"
@@ -108,8 +142,11 @@ const std::vector<CliCommand> kCommands = {
                 "program's own queue are told in a # line with their count.\n"
                 "  --output FILE  write to FILE (made anew) instead of standard output\n"
                 "  --decode       # lines with the descriptor decoded and each report's\n"
-                "                 fields\n",
-        .options = {&kOptOutput, &kOptCount, &kOptDuration, &kOptDecode},
+                "                 fields\n"
+                "  --fields FILE  with --decode: the user's fields of FILE in those lines\n"
+                "                 too, as read --decode --fields prints them\n",
+        .options = {&kOptOutput, &kOptCount, &kOptDuration, &kOptDecode, &kOptFields},
+        .check = FieldsNeedDecode,
         .run = RunRecord,
     },
     {
@@ -192,7 +229,8 @@ const std::vector<CliCommand> kCommands = {
     },
     {
         .name = "run",
-        .usage = "SCRIPT|- DEVICE [--timeout MS] [--keep-going] [--junit FILE] [--tap]",
+        .usage = "SCRIPT|- DEVICE [--timeout MS] [--keep-going] [--junit FILE] [--tap]\n"
+                 "       [--fields FILE]",
         .brief = "SCRIPT [--junit FILE]",
         .summary = "a script of steps against one device",
         .help = "Runs a script of steps, one a line, in one process against one device; the\n"
@@ -217,12 +255,50 @@ const std::vector<CliCommand> kCommands = {
                 "  --junit FILE   write a JUnit XML report: one test case per expectation\n"
                 "                 (and one for a step that failed otherwise)\n"
                 "  --tap          print TAP instead of the step lines\n"
+                "  --fields FILE  each report a read step prints is followed by an indented\n"
+                "                 line of its fields: the descriptor's, then the user's of\n"
+                "                 FILE (as read --decode --fields)\n"
                 "Exit 0 when every step held, 6 when the first failure was a mismatch, 5\n"
                 "when it was a timeout, else the device error's code.\n",
-        .options = {&kOptTimeout, &kOptKeepGoing, &kOptJunit, &kOptTap},
+        .options = {&kOptTimeout, &kOptKeepGoing, &kOptJunit, &kOptTap, &kOptFields},
         .arguments = {{"SCRIPT", ReadScriptArgument,
                        "the script is missing (a file, or - for standard input)"}},
         .run = RunRun,
+    },
+    {
+        .name = "decode",
+        .usage = "HEX... (--descriptor FILE [--device N] | DEVICE) [--kind K] [--json]\n"
+                 "       [--fields FILE]",
+        .brief = "HEX... [--descriptor FILE]",
+        .summary = "reports by their fields, without reading a device",
+        .help = "Decodes each HEX, one report as send takes it (report ID first, 00 first for\n"
+                "a device without report IDs; quote a report written with spaces), by the\n"
+                "report descriptor of a file or of a device, and prints the report in hex,\n"
+                "then its fields in an indented line as read --decode does.\n"
+                "  -                  instead of HEX: one report per line of standard input\n"
+                "                     (empty lines and # comments skipped)\n"
+                "  --descriptor FILE  the descriptor in any form descriptor FILE takes\n"
+                "                     (binary, hex text, a recording; - for standard input,\n"
+                "                     but not with -), instead of a device selection\n"
+                "  --device N         only device N (D: N) of a recording FILE; needed when\n"
+                "                     it holds several\n"
+                "  --kind K           the reports' kind: input (the default), output, feature\n"
+                "  --json             one JSON object a line: report_id, kind, fields (as\n"
+                "                     read --decode --format json gives them)\n"
+                "  --fields FILE      the user's fields too (see FIELD FILES in man corvel):\n"
+                "                     the sections of the device's UID/PID (a recording's\n"
+                "                     I: line; its PVN counts as 0000); for a bare\n"
+                "                     descriptor file, the device * sections only\n"
+                "A report whose ID the descriptor does not declare for that kind, or whose\n"
+                "length differs from the declared one, is told on stderr by its number (or\n"
+                "line) and skipped; the others are decoded, and the exit code is then 2.\n",
+        .options = {&kOptDescriptor, &kOptDevice, &kOptKind, &kOptJson, &kOptFields},
+        .arguments = {{"HEX", ReadDecodedReportArgument,
+                       "the report is missing (hex digit pairs, report ID first, or -)", false,
+                       true}},
+        .device = CliDevice::kOptional,
+        .check = DecodeSource,
+        .run = RunDecode,
     },
 };
 

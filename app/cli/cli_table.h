@@ -41,6 +41,7 @@ struct CliArgument {
   CliValueReader read;    // called with name as the option name
   const char* missing;    // the message when it is not given
   bool optional = false;  // only after the required ones
+  bool repeated = false;  // the last one only: it takes every plain argument left
 };
 
 // Whether the command opens a device: the selection options (--vid, --pid,

@@ -3,9 +3,7 @@
 #include "app/cli/cli_json.h"
 #include "codec/descriptor_text.h"
 #include "codec/hex_codec.h"
-#include "codec/report_fields.h"
 #include "platform/hid/hid_inventory.h"
-#include "platform/hid/hidparse/report_decode.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/synch.h"
@@ -80,32 +78,26 @@ bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadli
 std::vector<BYTE> InputReportBuffer() { return std::vector<BYTE>(kMaxHidReportBytes + 1); }
 
 void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
-                 DWORD count, const corvel::hidparse::ReportLayout* layout) {
+                 DWORD count, const CliFields* fields) {
   using corvel::hidparse::ReportKind;
   const auto at = std::chrono::system_clock::now();
   switch (format) {
     case ReportFormat::kDialog:
       out << "[" << n << "] ----->" << RenderReceivedBytes(bytes, count, TRUE).ToUtf8() << "\n";
-      if (layout != nullptr) {
-        const auto decoded =
-            corvel::hidparse::DecodeReport(*layout, ReportKind::kInput, bytes, count);
-        if (const std::string line = corvel::codec::FormatReportFields(*layout, decoded);
-            !line.empty())
+      if (fields != nullptr) {
+        if (const std::string line = fields->Line(ReportKind::kInput, bytes, count); !line.empty())
           out << "    " << line << "\n";
       }
       break;
     case ReportFormat::kPlain:
       out << corvel::codec::HexBytes(bytes, count) << "\n";
       break;
-    case ReportFormat::kJson: {
-      std::string fields;
-      if (layout != nullptr) {
-        fields = FormatFieldsJson(
-            corvel::hidparse::DecodeReport(*layout, ReportKind::kInput, bytes, count));
-      }
-      out << FormatReportJson(static_cast<int>(n), at, bytes, count, fields) << "\n";
+    case ReportFormat::kJson:
+      out << FormatReportJson(
+                 static_cast<int>(n), at, bytes, count,
+                 fields != nullptr ? fields->Json(ReportKind::kInput, bytes, count) : "")
+          << "\n";
       break;
-    }
   }
   out.flush();
 }

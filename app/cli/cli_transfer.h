@@ -7,8 +7,8 @@
 #include <ostream>
 #include <vector>
 
+#include "app/cli/cli_fields.h"
 #include "app/cli/cli_request.h"
-#include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/windows_types.h"
 
 using CliClock = std::chrono::steady_clock;
@@ -28,8 +28,8 @@ bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadli
                   DWORD* error);
 std::vector<BYTE> InputReportBuffer();
 
-// One line: report number n in the format asked for; flushed. With a layout
+// One line: report number n in the format asked for; flushed. With fields
 // (read --decode) the dialog form is followed by an indented line of the
 // report's fields and JSON gains "fields"; plain stays one line.
 void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
-                 DWORD count, const corvel::hidparse::ReportLayout* layout = nullptr);
+                 DWORD count, const CliFields* fields = nullptr);

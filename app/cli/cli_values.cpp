@@ -59,3 +59,11 @@ bool ParseReport(std::string_view text, std::vector<std::uint8_t>* report, std::
   }
   return true;
 }
+
+bool IsBlankLine(std::string_view line) {
+  for (char c : line) {
+    if (c == '#') return true;
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}

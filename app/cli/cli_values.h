@@ -21,3 +21,6 @@ std::string DescribeHexProblem(const LenientHexProblem& problem);
 // A report in lenient hex, report ID first, 1 to the kernel's largest
 // report. false with *error in one line.
 bool ParseReport(std::string_view text, std::vector<std::uint8_t>* report, std::string* error);
+
+// A line of standard input that holds no report: empty, blanks, a # comment.
+bool IsBlankLine(std::string_view line);

@@ -1,6 +1,9 @@
 #include "app/cli/descriptor_file.h"
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/cli/cli_values.h"
 #include "codec/lenient_hex.h"
@@ -47,7 +50,36 @@ bool FitsTheKernel(const std::vector<unsigned char>& bytes, std::string* error) 
   return false;
 }
 
+// More than any descriptor or recording these commands are meant for.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+
 }  // namespace
+
+bool ReadWholeDescriptorFile(const std::string& path, std::istream& in, std::string* content,
+                             std::string* error) {
+  std::stringstream whole;
+  if (path == "-") {
+    whole << in.rdbuf();
+  } else {
+    std::error_code ec;
+    if (std::filesystem::is_character_file(path, ec)) {
+      *error = "'" + path + "' is a device node: give --path " + path + " to read its descriptor";
+      return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      *error = "cannot read '" + path + "'";
+      return false;
+    }
+    whole << file.rdbuf();
+  }
+  *content = whole.str();
+  if (content->size() > kMaxFileBytes) {
+    *error = "'" + path + "' is longer than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    return false;
+  }
+  return true;
+}
 
 bool ReadDescriptorFile(std::string_view content, std::optional<unsigned> device,
                         std::vector<FileDescriptor>* out, std::string* error) {
@@ -63,7 +95,7 @@ bool ReadDescriptorFile(std::string_view content, std::optional<unsigned> device
       if (device && d.index != *device) continue;
       std::string label = "device " + std::to_string(d.index);
       if (!d.name.empty()) label += " (" + d.name + ")";
-      out->push_back({label, d.descriptor});
+      out->push_back({label, d.descriptor, d.identityKnown, d.vendorId, d.productId});
     }
     if (out->empty()) {
       *error = "the recording has no device " + std::to_string(device.value_or(0));

@@ -2,9 +2,11 @@
 // sysfs's report_descriptor), hex text, or a recording's R: lines. Text is
 // hex when every byte is a hex digit, a separator (space, tab, comma, colon),
 // an x, a line break or inside a # comment; a recording when a line starts
-// with R:; anything else is binary. Pure.
+// with R:; anything else is binary. Pure but for reading the file itself.
 #pragma once
 
+#include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,15 @@
 struct FileDescriptor {
   std::string label;  // "" for a lone descriptor; "device 1 (NAME)" of a recording
   std::vector<unsigned char> bytes;
+  // A recording's I: line, when it has one.
+  bool identityKnown = false;
+  std::uint16_t vendorId = 0, productId = 0;
 };
+
+// The whole of FILE (standard input for -): false with *error in one line
+// (unreadable, a device node, longer than any descriptor file is).
+bool ReadWholeDescriptorFile(const std::string& path, std::istream& in, std::string* content,
+                             std::string* error);
 
 // The descriptors in content, or false with *error in one line (a recording's
 // line that does not read, bad hex, a descriptor longer than the kernel keeps,

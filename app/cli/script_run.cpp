@@ -146,6 +146,11 @@ class Runner {
               return Gone(o);
             case ReportInbox::Take::kTaken:
               o->reports.push_back(Hex(report) + (cut ? " (cut)" : ""));
+              if (m_settings.fields == nullptr) break;
+              if (const std::string line = m_settings.fields->Line(
+                      corvel::hidparse::ReportKind::kInput, report.data(), report.size());
+                  !line.empty())
+                o->reports.push_back("    " + line);
           }
         }
         return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/cli_fields.h"
 #include "app/cli/script.h"
 #include "platform/win32/windows_types.h"
 
@@ -29,6 +30,8 @@ class ScriptObserver {
 struct ScriptSettings {
   unsigned timeoutMs = 1000;  // send's write, read, expect without --within
   bool keepGoing = false;     // go on after a failed expectation
+  // run --fields: each report a read step takes is followed by its fields.
+  const CliFields* fields = nullptr;
 };
 
 // Opens nothing: g_DeviceConnection's handles are the device. Returns the

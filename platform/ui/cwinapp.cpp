@@ -1,5 +1,7 @@
 #include "platform/ui/cwinapp.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -66,6 +68,13 @@ void AfxEnableControlContainer() {}
 namespace corvel::ui {
 
 void SetUpApplication(QApplication& app) {
+  // The receive area's text is one buffer of megabytes that the text
+  // document copies anew as old lines leave. glibc serves such a block from
+  // a mapping of its own, but after the first one is freed it raises that
+  // threshold and serves the copies from the heap, where the freed ones stay
+  // as holes: memory grew by a quarter past the line limit. A fixed
+  // threshold keeps every large block in a mapping that is given back whole.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   // One look on every machine, whatever the desktop's theme.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
   // Message boxes and menus use the application font; it must have the CJK

@@ -53,7 +53,7 @@ CFile::~CFile() { Abandon(); }
 void CFile::Abandon() {
   if (m_fd < 0) return;
   ::close(m_fd);
-  ::unlink(m_scratch.c_str());
+  if (!m_scratch.empty()) ::unlink(m_scratch.c_str());
   m_fd = -1;
 }
 
@@ -130,11 +130,27 @@ BOOL CFile::Close() {
     return FALSE;
   }
   m_fd = -1;
+  if (m_scratch.empty()) return TRUE;  // published
   if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) {
     const int err = errno;
     ::unlink(m_scratch.c_str());
     corvel::win32::SetLastErrorFromErrno(err);
     return FALSE;
   }
+  return TRUE;
+}
+
+BOOL CFile::Publish() {
+  if (m_fd < 0 || m_scratch.empty()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (::rename(m_scratch.c_str(), m_path.c_str()) != 0) {
+    const int err = errno;
+    Abandon();
+    corvel::win32::SetLastErrorFromErrno(err);
+    return FALSE;
+  }
+  m_scratch.clear();
   return TRUE;
 }

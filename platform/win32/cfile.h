@@ -41,10 +41,16 @@ class CFile {
   // Flushes the bytes to disk and gives the file its name. FALSE (the
   // scratch file removed, an earlier file kept) when that fails.
   BOOL Close();
+  // Not MFC's: gives the file its name now, with the bytes written so far,
+  // and keeps it open; later writes go on under that name, so a file written
+  // over a long time (a recording) leaves what it holds if the program dies.
+  // Close then flushes and closes it, and destroying the CFile before Close
+  // keeps it. FALSE as Close, the file then closed.
+  BOOL Publish();
 
  private:
   void Abandon();
   int m_fd = -1;
   std::string m_path;     // UTF-8, links resolved
-  std::string m_scratch;  // UTF-8, beside m_path
+  std::string m_scratch;  // UTF-8, beside m_path; empty once published
 };

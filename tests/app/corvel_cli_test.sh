@@ -108,6 +108,21 @@ if [ "$rc" -ne 6 ] || ! grep -qF "corvel: run: line 2: expect 00 22 *: came 0011
 fi
 rm -f "$out.script"
 
+# The shipped sine recording and its field file, as the README opens them:
+# the user's fields after the descriptor's in read, record, run and decode.
+src=$(cd "$(dirname "$0")/../.." && pwd)
+sine="$src/docs/examples/sine.hidrec" fields="$src/docs/examples/sine-fields.txt"
+expect 0 out " 计数=" --simulate-file "$sine" read $sim --count 2 --decode --fields "$fields"
+expect 0 out '{"source": "user", "name": "温度", "byte_offset": 2, "type": "i16le", "value": ' --simulate-file "$sine" read $sim --count 1 --decode --fields "$fields" --format json
+expect 0 out "# Vendor_FF00_0001=" --simulate-file "$sine" record $sim --count 1 --decode --fields "$fields"
+expect 0 out "    Vendor_FF00_0001=0000c40900000000 计数=0 温度=25°C" decode 000000c40900000000 --descriptor "$sine" --fields "$fields"
+expect 0 out "    Vendor_FF00_0001=0100d40900000000 计数=1 温度=25.16°C" --simulate-file "$sine" decode 000100d40900000000 $sim --fields "$fields"
+printf 'send 00 1100 3408\nread 1\n' >"$out.script"
+expect 0 out "            Vendor_FF00_0001=1100340800000000 计数=17 温度=21°C" --simulate run "$out.script" $sim --fields "$fields"
+printf 'report 00\nt = u17 @0\n' >"$bad"
+expect 2 err "corvel: run: $bad:2: unknown type 'u17'" --simulate run "$out.script" $sim --fields "$bad"
+rm -f "$out.script"
+
 # The commands never load the GUI libraries: the dynamic loader's own list of
 # what it maps. The dialog's start loads them (here it then stops at once, on
 # a recording file that is not there), which shows the check can see them.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace corvel::codec {
@@ -213,6 +214,27 @@ TEST(ReportFields, RealWorldShapesDecodeAsCheckedByHand) {
     ASSERT_NE(decoded.report, nullptr);
     EXPECT_EQ(decoded.DeclaredBytes(), r.report.size() - 1);  // each row gives a whole report
     EXPECT_EQ(FormatReportFields(layout, decoded), r.fields);
+  }
+}
+
+// Whole numbers keep every digit: a 32-bit counter is no "4.29497e+09".
+TEST(ReportFields, PhysicalValuesAsTheLineAndJsonWriteThem) {
+  const struct {
+    double value;
+    const char* text;
+  } rows[] = {
+      {4294967295.0, "4294967295"},
+      {-3, "-3"},
+      {-0.0, "0"},
+      {10.16, "10.16"},
+      {0.001, "0.001"},
+      {1e20, "1e+20"},
+      {2.0 / 3, "0.666667"},
+      {NAN, "null"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(FormatPhysical(r.value), r.text);
   }
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -77,6 +81,40 @@ inline QStringList ReceiveLines(CDialog& dlg) {
 
 inline bool WaitForLines(CDialog& dlg, int n, int timeoutMs = 20000) {
   return ProcessEventsUntil([&] { return ReceiveLines(dlg).size() >= n; }, timeoutMs);
+}
+
+inline QPlainTextEdit* ReceiveArea(CDialog& dlg) {
+  return Control<QPlainTextEdit>(dlg, IDC_RECEIVE);
+}
+
+// The menu a right click on the receive area opens.
+inline QMenu* RightClickReceive(CDialog& dlg) {
+  QWidget* viewport = ReceiveArea(dlg)->viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          viewport->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(viewport, &click);
+  return ShownPopupMenu();
+}
+
+inline QStringList Texts(QMenu* menu) {
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+  return texts;
+}
+
+// Chooses the entry as the user does; its command arrives once the menu closed.
+inline void Choose(CDialog& dlg, const QString& text) {
+  QMenu* menu = RightClickReceive(dlg);
+  ASSERT_NE(menu, nullptr);
+  for (QAction* a : menu->actions()) {
+    if (a->text() == text) {
+      a->trigger();
+      menu->close();
+      ProcessEventsFor(10);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no entry " << text.toStdString();
 }
 
 class ExchangeTest : public ::testing::Test {

@@ -24,38 +24,6 @@
 namespace exchange_test {
 namespace {
 
-QPlainTextEdit* ReceiveArea(CDialog& dlg) { return Control<QPlainTextEdit>(dlg, IDC_RECEIVE); }
-
-// The menu a right click on the receive area opens.
-QMenu* RightClickReceive(CDialog& dlg) {
-  QWidget* viewport = ReceiveArea(dlg)->viewport();
-  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
-                          viewport->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(viewport, &click);
-  return ShownPopupMenu();
-}
-
-QStringList Texts(QMenu* menu) {
-  QStringList texts;
-  for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
-  return texts;
-}
-
-// Chooses the entry as the user does; its command arrives once the menu closed.
-void Choose(CDialog& dlg, const QString& text) {
-  QMenu* menu = RightClickReceive(dlg);
-  ASSERT_NE(menu, nullptr);
-  for (QAction* a : menu->actions()) {
-    if (a->text() == text) {
-      a->trigger();
-      menu->close();
-      ProcessEventsFor(10);
-      return;
-    }
-  }
-  ADD_FAILURE() << "no entry " << text.toStdString();
-}
-
 QString ProfileFile() {
   const QString app = QString::fromUtf16(AfxGetAppName());
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + app + "/" +
@@ -90,16 +58,18 @@ TEST_F(ReceiveMenuTest, RightClickMenuKeyAndShiftF10OpenTheSameMenuOtherFieldsKe
                               QString::fromUtf16(u"全选(&A)"),
                               "-",
                               QString::fromUtf16(u"保存接收区(&S)..."),
+                              QString::fromUtf16(u"录制到文件(&R)..."),
                               QString::fromUtf16(u"显示时间戳(&T)"),
                               QString::fromUtf16(u"按字段显示(&F)"),
                               QString::fromUtf16(u"显示发送数据(&O)"),
                               "-",
                               QString::fromUtf16(u"清空接收区")};
     EXPECT_EQ(Texts(menu), entries);
-    EXPECT_FALSE(menu->actions()[4]->isChecked());  // off by default
-    EXPECT_FALSE(menu->actions()[5]->isChecked());
+    EXPECT_FALSE(menu->actions()[5]->isChecked());  // off by default
     EXPECT_FALSE(menu->actions()[6]->isChecked());
+    EXPECT_FALSE(menu->actions()[7]->isChecked());
     EXPECT_FALSE(menu->actions()[0]->isEnabled());  // nothing selected to copy
+    EXPECT_FALSE(menu->actions()[4]->isEnabled());  // no device to record
     menu->close();
     for (auto [key, mods] :
          {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
@@ -337,7 +307,7 @@ TEST_F(ReceiveMenuTest, TimestampsCarryTheReceiveTimeInOrderAndTheChoiceIsRememb
     after = QTime::currentTime();
     QMenu* menu = RightClickReceive(dlg);
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->actions()[4]->isChecked());
+    EXPECT_TRUE(menu->actions()[5]->isChecked());
     menu->close();
     Click(dlg, IDC_CLOSE_DEVICE);
 
@@ -400,7 +370,7 @@ TEST_F(ReceiveMenuTest, FieldViewFollowsEachNewLineWithItsFieldsAndIsRemembered)
     showOne(dlg, 3);
     QMenu* menu = RightClickReceive(dlg);
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->actions()[5]->isChecked());
+    EXPECT_TRUE(menu->actions()[6]->isChecked());
     menu->close();
     // Short of its layout, a report shows the fields it holds whole.
     device->EmitInputReport({0x01});

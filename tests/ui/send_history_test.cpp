@@ -38,12 +38,6 @@ QMenu* RightClickSendField(CCorvelDlg& dlg) {
   return ShownPopupMenu();
 }
 
-QStringList Texts(QMenu* menu) {
-  QStringList texts;
-  for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
-  return texts;
-}
-
 QString ProfileText() {
   const QString app = QString::fromUtf16(AfxGetAppName());
   QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + app +
