@@ -45,6 +45,7 @@ bench: build
 	build/bench/failure_bench
 	build/bench/plot_bench
 	build/bench/record_bench
+	build/bench/window_record_bench
 	build/bench/periodic_send_bench
 
 fuzz:

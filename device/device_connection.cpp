@@ -4,7 +4,11 @@
 
 DeviceConnection g_DeviceConnection;
 
-std::size_t RecvQueueCapacityFor(DWORD slotBytes) {
-  return std::clamp<std::size_t>(kRecvQueueBytes / std::max<DWORD>(slotBytes, 1), 1024,
+std::size_t RecvQueueCapacityFor(DWORD reportBytes) {
+  return std::clamp<std::size_t>(kRecvQueueBytes / std::max<DWORD>(reportBytes, 1), 1024,
                                  kRecvQueueCapacity);
+}
+
+std::size_t RecvQueueBytesFor(DWORD reportBytes) {
+  return RecvQueueCapacityFor(reportBytes) * std::max<DWORD>(reportBytes, 1);
 }

@@ -24,8 +24,11 @@ inline constexpr DWORD kMaxSendBytes = 255;
 // report ID byte.
 inline constexpr DWORD kDefaultReportLength = 9;
 
-// The queue's capacity for reports of slotBytes.
-std::size_t RecvQueueCapacityFor(DWORD slotBytes);
+// The queue's capacity for reports of reportBytes, and the bytes it holds
+// between them: as many reports of the declared length; a longer report
+// takes the room of as many declared ones as its length needs.
+std::size_t RecvQueueCapacityFor(DWORD reportBytes);
+std::size_t RecvQueueBytesFor(DWORD reportBytes);
 
 struct DeviceConnection {
   HANDLE hRead = INVALID_HANDLE_VALUE;   // device search, closing
@@ -42,12 +45,13 @@ struct DeviceConnection {
   CString strDevicePath;
   DWORD dwInputReportLength = kDefaultReportLength;
   DWORD dwOutputReportLength = kDefaultReportLength;
-  // One byte longer than the longest input report, so that a longer report
-  // shows as one that filled it (sized by the search; then reader only).
-  std::vector<BYTE> ReadBuffer = std::vector<BYTE>(kDefaultReportLength + 1);
+  // One byte longer than the longest report the queue keeps whole, so that a
+  // longer one shows as one that filled it; a report longer than the device
+  // declares is read whole (reader only).
+  std::vector<BYTE> ReadBuffer = std::vector<BYTE>(kMaxReadReportBytes + 1);
   // Completed reports, oldest first, from reader to display; the queue
   // holds its own lock and counts what it drops at its limit.
-  ReceiveQueue RecvQueue{kRecvQueueCapacity, kDefaultReportLength};
+  ReceiveQueue RecvQueue{kRecvQueueCapacity, kRecvQueueCapacity* kDefaultReportLength};
   // ovWrite still belongs to the last write (WriteFile has copied its bytes).
   bool bWritePending = false;  // writer; ended and cleared by closing
 };

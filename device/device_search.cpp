@@ -88,9 +88,9 @@ bool OpenBothWays(const WCHAR* devicePath, DeviceSearchHost& host) {
   return true;
 }
 
-// Sizes the read buffer and the receive queue for the device's longest
-// input report, so that no report is cut. A device whose descriptor gives no
-// length is read with hidraw's own limit.
+// Sizes the receive queue for the device's longest input report. A device
+// whose descriptor gives no length is sized for hidraw's own limit; the read
+// buffer is always the longest report's, so that no report is cut.
 void LearnReportLengths(DeviceConnection& c) {
   HIDP_CAPS caps{};
   PHIDP_PREPARSED_DATA preparsed = nullptr;
@@ -102,8 +102,8 @@ void LearnReportLengths(DeviceConnection& c) {
                               ? std::min<DWORD>(caps.InputReportByteLength, kMaxHidReportBytes)
                               : kMaxHidReportBytes;
   c.dwOutputReportLength = caps.OutputReportByteLength;
-  c.ReadBuffer.assign(c.dwInputReportLength + 1, 0);
-  c.RecvQueue.Reset(RecvQueueCapacityFor(c.dwInputReportLength), c.dwInputReportLength);
+  c.RecvQueue.Reset(RecvQueueCapacityFor(c.dwInputReportLength),
+                    RecvQueueBytesFor(c.dwInputReportLength));
 }
 
 }  // namespace

@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
-ReceiveQueue::ReceiveQueue(std::size_t capacity, DWORD slotBytes) { Reset(capacity, slotBytes); }
+ReceiveQueue::ReceiveQueue(std::size_t capacity, std::size_t bytes) { Reset(capacity, bytes); }
 
-void ReceiveQueue::Reset(std::size_t capacity, DWORD slotBytes) {
+void ReceiveQueue::Reset(std::size_t capacity, std::size_t bytes) {
   capacity = std::max<std::size_t>(capacity, 1);
-  slotBytes = std::clamp<DWORD>(slotBytes, 1, kMaxHidReportBytes);
+  bytes = std::max<std::size_t>(bytes, kMaxReadReportBytes);
   std::lock_guard lock(m_lock);
-  if (capacity != m_capacity || slotBytes != m_slotBytes) {
+  if (capacity != m_capacity) {
     m_slots.reset(new Slot[capacity]);
-    m_bytes.reset(new BYTE[capacity * slotBytes]);
     m_capacity = capacity;
-    m_slotBytes = slotBytes;
+  }
+  if (bytes != m_byteCapacity) {
+    m_bytes.reset(new BYTE[bytes]);
+    m_byteCapacity = bytes;
   }
   m_head = 0;
   m_size = 0;
+  m_bytesUsed = 0;
   m_droppedSinceDrain = 0;
 }
 
@@ -24,21 +27,32 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   const auto now = std::chrono::steady_clock::now();
   FILETIME wallNow;
   GetSystemTimeAsFileTime(&wallNow);
+  const DWORD kept = std::min(count, kMaxReadReportBytes);
   std::lock_guard lock(m_lock);
   const bool wasEmpty = m_size == 0;
-  if (m_size == m_capacity) {  // the oldest unshown report leaves
+  // The oldest unshown reports leave; kept never exceeds m_byteCapacity.
+  while (m_size == m_capacity || m_bytesUsed + kept > m_byteCapacity) {
+    m_bytesUsed -= m_slots[m_head].dwCount;
     m_head = (m_head + 1) % m_capacity;
     --m_size;
     ++m_droppedSinceDrain;
     ++m_totalDropped;
   }
-  const std::size_t index = (m_head + m_size) % m_capacity;
-  Slot& slot = m_slots[index];
-  slot.bCut = count > m_slotBytes;
-  slot.dwCount = std::min(count, m_slotBytes);
+  std::size_t offset = 0;  // an empty queue starts over at the front: its pages stay warm
+  if (m_size != 0) {
+    const Slot& last = m_slots[(m_head + m_size - 1) % m_capacity];
+    offset = (last.offset + last.dwCount) % m_byteCapacity;
+  }
+  Slot& slot = m_slots[(m_head + m_size) % m_capacity];
+  slot.offset = offset;
+  slot.dwCount = kept;
+  slot.bCut = count > kept;
   slot.completedAt = now;
   slot.receivedAt = wallNow;
-  std::memcpy(m_bytes.get() + index * m_slotBytes, bytes, slot.dwCount);
+  const std::size_t first = std::min<std::size_t>(kept, m_byteCapacity - offset);
+  std::memcpy(m_bytes.get() + offset, bytes, first);
+  std::memcpy(m_bytes.get(), bytes + first, kept - first);
+  m_bytesUsed += kept;
   ++m_size;
   m_highWater = std::max(m_highWater, m_size);
   return wasEmpty;
@@ -47,23 +61,23 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
 void ReceiveQueue::Drain(ReceivedBatch& batch) {
   batch.reports.clear();
   std::lock_guard lock(m_lock);
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < m_size; ++i) total += m_slots[(m_head + i) % m_capacity].dwCount;
   // Grows to the largest drain once, then is reused.
-  if (batch.storage.size() < total) batch.storage.resize(total);
+  if (batch.storage.size() < m_bytesUsed) batch.storage.resize(m_bytesUsed);
   batch.reports.reserve(m_size);
-  std::size_t offset = 0;
+  std::size_t out = 0;
   for (std::size_t i = 0; i < m_size; ++i) {
-    const std::size_t index = (m_head + i) % m_capacity;
-    const Slot& slot = m_slots[index];
-    BYTE* out = batch.storage.data() + offset;
-    std::memcpy(out, m_bytes.get() + index * m_slotBytes, slot.dwCount);
+    const Slot& slot = m_slots[(m_head + i) % m_capacity];
+    BYTE* to = batch.storage.data() + out;
+    const std::size_t first = std::min<std::size_t>(slot.dwCount, m_byteCapacity - slot.offset);
+    std::memcpy(to, m_bytes.get() + slot.offset, first);
+    std::memcpy(to + first, m_bytes.get(), slot.dwCount - first);
     batch.reports.push_back(
-        ReceivedReport{slot.dwCount, out, slot.bCut, slot.completedAt, slot.receivedAt});
-    offset += slot.dwCount;
+        ReceivedReport{slot.dwCount, to, slot.bCut, slot.completedAt, slot.receivedAt});
+    out += slot.dwCount;
   }
-  m_head = (m_head + m_size) % m_capacity;
+  m_head = 0;
   m_size = 0;
+  m_bytesUsed = 0;
   batch.dropped = m_droppedSinceDrain;
   m_droppedSinceDrain = 0;
 }

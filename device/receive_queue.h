@@ -2,9 +2,10 @@
 // bounded FIFO, oldest first. At the limit the oldest unshown report is
 // dropped and counted, so a lost report is always told, never silent.
 //
-// A ring of fixed slots, each as long as the open device's longest input
-// report: the reader never allocates, and the lock is held for one copy on
-// either side.
+// A ring of report records beside a ring of bytes that holds each report at
+// the length it was read, so that a device of 8-byte reports that now and
+// then sends a far longer one needs no 16 KiB per report: the reader never
+// allocates, and the lock is held for one copy on either side.
 #pragma once
 
 #include <chrono>
@@ -22,7 +23,8 @@ struct ReceivedReport {
   // The report's bytes, inside the batch it was drained into; valid until
   // that batch is drained into again.
   const BYTE* bytes = nullptr;
-  // The report was longer than a slot: only its first dwCount bytes are here.
+  // The report was longer than kMaxReadReportBytes: only its first dwCount
+  // bytes are here.
   bool bCut = false;
   // When the read completed; the receive display's latency is measured from it.
   std::chrono::steady_clock::time_point completedAt;
@@ -40,15 +42,17 @@ struct ReceivedBatch {
 
 class ReceiveQueue {
  public:
-  // capacity reports (at least 1) of at most slotBytes each (1..kMaxHidReportBytes).
-  explicit ReceiveQueue(std::size_t capacity, DWORD slotBytes = 256);
+  // At most capacity reports (at least 1) holding at most bytes bytes
+  // between them (at least kMaxReadReportBytes, so that any one report fits).
+  ReceiveQueue(std::size_t capacity, std::size_t bytes);
 
   // Empties the queue (what it held is dropped uncounted) and lays it out
   // anew. For the UI thread while no reader runs.
-  void Reset(std::size_t capacity, DWORD slotBytes);
+  void Reset(std::size_t capacity, std::size_t bytes);
 
   // Reader side. Never blocks on the UI beyond one copy of one report. A
-  // report longer than a slot keeps a slot's worth of its bytes, marked cut.
+  // report longer than kMaxReadReportBytes keeps that many bytes, marked
+  // cut. At either limit the oldest reports leave until this one fits.
   // True when the queue was empty before: only then need the display be told,
   // as its next drain takes this report and every one pushed after it.
   bool Push(const BYTE* bytes, DWORD count);
@@ -66,6 +70,7 @@ class ReceiveQueue {
 
  private:
   struct Slot {
+    std::size_t offset;  // in m_bytes; the report may wrap round its end
     DWORD dwCount;
     bool bCut;
     std::chrono::steady_clock::time_point completedAt;
@@ -74,12 +79,13 @@ class ReceiveQueue {
 
   mutable std::mutex m_lock;
   std::size_t m_capacity = 0;
-  DWORD m_slotBytes = 0;
+  std::size_t m_byteCapacity = 0;
   // Left uninitialised: pages the traffic never reaches stay unused.
   std::unique_ptr<Slot[]> m_slots;
-  std::unique_ptr<BYTE[]> m_bytes;  // m_capacity * m_slotBytes
+  std::unique_ptr<BYTE[]> m_bytes;  // m_byteCapacity
   std::size_t m_head = 0;           // oldest queued report
   std::size_t m_size = 0;
+  std::size_t m_bytesUsed = 0;  // by the queued reports
   unsigned long long m_droppedSinceDrain = 0;
   unsigned long long m_totalDropped = 0;
   std::size_t m_highWater = 0;

@@ -1,5 +1,6 @@
 #include "device/report_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/device_connection.h"
@@ -30,6 +31,9 @@ UINT ReadThreadProc(LPVOID pParam) {
   c.ovRead.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HANDLE waitSet[2] = {c.ovRead.hEvent, c.hStopEvent};
   const auto readSize = static_cast<DWORD>(c.ReadBuffer.size());
+  // The buffer is cleared before every read; only what the last read wrote
+  // can be non-zero, so short reports do not pay for the 16 KiB buffer.
+  DWORD dirtyBytes = readSize;
   bool bReadPending = false;
   // Reports an earlier reader left undrained would get no notice of their
   // own: the next push finds the queue not empty.
@@ -45,7 +49,8 @@ UINT ReadThreadProc(LPVOID pParam) {
     if (c.bDeviceOpen == 1 && !bGone) {
       bReadPending = false;
       if (c.hRead != INVALID_HANDLE_VALUE) {
-        std::memset(c.ReadBuffer.data(), 0, readSize);
+        std::memset(c.ReadBuffer.data(), 0, dirtyBytes);
+        dirtyBytes = readSize;  // until the read says how much it wrote
         // A read that fails at once leaves the event unsignalled: the wait
         // below then lasts until the stop event, without spinning.
         const BOOL bDone = ReadFile(c.hRead, c.ReadBuffer.data(), readSize, nullptr, &c.ovRead);
@@ -59,6 +64,7 @@ UINT ReadThreadProc(LPVOID pParam) {
         if (c.bDeviceOpen == 1) {
           DWORD count = 0;
           const BOOL bRead = GetOverlappedResult(c.hRead, &c.ovRead, &count, TRUE);
+          dirtyBytes = std::min(count, readSize);
           if (count != 0) {
             // One notice per drain: the reports that follow wait with this one.
             if (c.RecvQueue.Push(c.ReadBuffer.data(), count)) pListener->OnReportQueued();

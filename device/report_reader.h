@@ -23,7 +23,8 @@ class ReportArrivalListener {
 
 // Thread function for AfxBeginThread; pParam is the ReportArrivalListener
 // to tell. Each read asks for g_DeviceConnection.ReadBuffer's size, one byte
-// more than the device's longest input report, so that a longer report is
+// more than the longest report the queue keeps, so that a report longer than
+// the device declares comes whole and only one past the kernel's limit is
 // queued as cut. Runs until g_DeviceConnection.hStopEvent is signalled;
 // returns 0.
 UINT ReadThreadProc(LPVOID pParam);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "codec/hex_codec.h"
+#include "codec/report_length_mark.h"
 #include "device/device_connection.h"
 #include "platform/win32/sysinfo.h"
 #include "ui/corvel_dlg.h"
@@ -69,7 +70,7 @@ void CCorvelDlg::ShowReceivedReport() {
     }
     text += u"----->";
     text += RenderReceivedBytes(report.bytes, report.dwCount, bHex);
-    if (report.bCut) text.AppendFormat(u" [报告长于 %u 字节，其后的字节未读出]", report.dwCount);
+    text += ReportLengthMark(m_reportView.Layout(), report.bytes, report.dwCount, report.bCut);
     text += u"\r\n";
     if (m_bShowFields) m_reportView.AppendFieldLine(report.bytes, report.dwCount, text);
   }

@@ -168,7 +168,11 @@ void CCorvelDlg::RecordConnection() {
   if (!m_recorder.IsRunning()) return;
   corvel::hid::RecordedDevice header;
   const BOOL bRead = ReadRecordingHeader(g_DeviceConnection.hRead, &header);
-  if (!m_recorder.Reconnected(bRead ? &header : nullptr)) TellRecordingFailure();
+  if (!m_recorder.Reconnected(bRead ? &header : nullptr)) {
+    TellRecordingFailure();
+    return;
+  }
+  m_strSaveNote = u"正在录制到 " + m_recorder.Path();  // the new connection's band cleared it
 }
 
 void CCorvelDlg::FlushRecording() {

@@ -231,7 +231,7 @@ std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report,
 
 std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
                              const std::uint8_t* bytes, std::size_t count,
-                             const std::string& fields) {
+                             const std::string& members) {
   using namespace std::chrono;
   const auto us = duration_cast<microseconds>(time.time_since_epoch()).count();
   const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
@@ -244,6 +244,5 @@ std::string FormatReportJson(int number, std::chrono::system_clock::time_point t
   return "{\"number\": " + std::to_string(number) + ", \"time\": \"" + stamp +
          "\", \"report_id\": " + std::to_string(count > 0 ? bytes[0] : 0) +
          ", \"length\": " + std::to_string(count) + ", \"bytes\": \"" +
-         corvel::codec::HexBytes(bytes, count) + "\"" +
-         (fields.empty() ? "" : ", \"fields\": " + fields) + "}";
+         corvel::codec::HexBytes(bytes, count) + "\"" + members + "}";
 }

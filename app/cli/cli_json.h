@@ -32,8 +32,8 @@ std::string FormatFieldsJson(const corvel::hidparse::DecodedReport& report,
                              const std::vector<const corvel::fields::UserField*>& user = {},
                              const std::uint8_t* bytes = nullptr, std::size_t length = 0);
 
-// One line: number, time (UTC, microseconds), report_id, length, bytes; and
-// fields when given (not empty).
+// One line: number, time (UTC, microseconds), report_id, length, bytes; then
+// members, written whole (", \"fields\": [...]"), when given.
 std::string FormatReportJson(int number, std::chrono::system_clock::time_point time,
                              const std::uint8_t* bytes, std::size_t count,
-                             const std::string& fields = "");
+                             const std::string& members = "");

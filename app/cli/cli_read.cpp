@@ -2,6 +2,7 @@
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_runs.h"
+#include "platform/hid/hid_descriptor.h"
 #include "platform/win32/win32_error.h"
 
 using corvel::hidparse::ReportKind;
@@ -10,6 +11,14 @@ int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count
                 const CliDeadline& deadline, unsigned timeoutMs, unsigned long long* number,
                 const std::string& context, CliStreams& io, const CliFields* fields) {
   std::vector<BYTE> buffer = InputReportBuffer();
+  // The descriptor's layout tells a report longer than declared, with or
+  // without --decode.
+  corvel::hidparse::ReportLayout ownLayout;
+  if (std::vector<BYTE> descriptor;
+      fields == nullptr && corvel::hid::GetReportDescriptor(hRead, &descriptor)) {
+    ownLayout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
+  }
+  const corvel::hidparse::ReportLayout& layout = fields != nullptr ? fields->Layout() : ownLayout;
   for (unsigned n = 0; !count || n < *count; ++n) {
     DWORD bytes = 0, error = ERROR_SUCCESS;
     if (!ReadReportBy(hRead, buffer, deadline, &bytes, &error)) {
@@ -19,7 +28,7 @@ int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count
              << " input report(s) came within " << timeoutMs << " ms\n";
       return kExitTimeout;
     }
-    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, fields);
+    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, layout, fields);
   }
   return kExitDone;
 }

@@ -1,8 +1,11 @@
 #include "app/cli/cli_transfer.h"
 
+#include <algorithm>
+
 #include "app/cli/cli_json.h"
 #include "codec/descriptor_text.h"
 #include "codec/hex_codec.h"
+#include "codec/report_length_mark.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidsdi.h"
 #include "platform/win32/fileapi.h"
@@ -75,15 +78,20 @@ bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadli
   return Finish(h, transfer.Get(), deadline, bytes, error);
 }
 
-std::vector<BYTE> InputReportBuffer() { return std::vector<BYTE>(kMaxHidReportBytes + 1); }
+std::vector<BYTE> InputReportBuffer() { return std::vector<BYTE>(kMaxReadReportBytes + 1); }
 
 void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
-                 DWORD count, const CliFields* fields) {
+                 DWORD count, const corvel::hidparse::ReportLayout& layout,
+                 const CliFields* fields) {
   using corvel::hidparse::ReportKind;
   const auto at = std::chrono::system_clock::now();
+  // Past the longest report the kernel passes only a simulated device can go.
+  const bool cut = count > kMaxReadReportBytes;
+  count = std::min(count, kMaxReadReportBytes);
   switch (format) {
     case ReportFormat::kDialog:
-      out << "[" << n << "] ----->" << RenderReceivedBytes(bytes, count, TRUE).ToUtf8() << "\n";
+      out << "[" << n << "] ----->" << RenderReceivedBytes(bytes, count, TRUE).ToUtf8()
+          << ReportLengthMark(layout, bytes, count, cut).ToUtf8() << "\n";
       if (fields != nullptr) {
         if (const std::string line = fields->Line(ReportKind::kInput, bytes, count); !line.empty())
           out << "    " << line << "\n";
@@ -92,12 +100,17 @@ void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, c
     case ReportFormat::kPlain:
       out << corvel::codec::HexBytes(bytes, count) << "\n";
       break;
-    case ReportFormat::kJson:
-      out << FormatReportJson(
-                 static_cast<int>(n), at, bytes, count,
-                 fields != nullptr ? fields->Json(ReportKind::kInput, bytes, count) : "")
-          << "\n";
+    case ReportFormat::kJson: {
+      std::string members;
+      if (const std::uint32_t declared = DeclaredLengthExceeded(layout, bytes, count);
+          declared != 0)
+        members += ", \"longer_than_declared\": " + std::to_string(declared);
+      if (cut) members += ", \"cut\": true";
+      if (fields != nullptr)
+        members += ", \"fields\": " + fields->Json(ReportKind::kInput, bytes, count);
+      out << FormatReportJson(static_cast<int>(n), at, bytes, count, members) << "\n";
       break;
+    }
   }
   out.flush();
 }

@@ -22,14 +22,19 @@ CliDeadline DeadlineAfter(std::optional<unsigned> ms);
 bool WriteReportBy(HANDLE h, const std::vector<BYTE>& report, const CliDeadline& deadline,
                    DWORD* error);
 
-// Reads one input report into buffer (room for the kernel's largest report
-// and the leading 0 of an unnumbered one). Errors as for WriteReportBy.
+// Reads one input report into buffer (room for the kernel's largest report,
+// the leading 0 of an unnumbered one, and one byte to tell a longer one).
+// Errors as for WriteReportBy.
 bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadline, DWORD* bytes,
                   DWORD* error);
 std::vector<BYTE> InputReportBuffer();
 
-// One line: report number n in the format asked for; flushed. With fields
+// One line: report number n in the format asked for; flushed. A report
+// longer than layout declares for its ID ends with its mark, and in JSON
+// gains "longer_than_declared" (the declared length); one longer than the
+// kernel's longest is printed cut, marked as such ("cut": true). With fields
 // (read --decode) the dialog form is followed by an indented line of the
-// report's fields and JSON gains "fields"; plain stays one line.
+// report's fields and JSON gains "fields"; plain stays the bytes alone.
 void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
-                 DWORD count, const CliFields* fields = nullptr);
+                 DWORD count, const corvel::hidparse::ReportLayout& layout,
+                 const CliFields* fields = nullptr);

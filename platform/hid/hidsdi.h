@@ -60,6 +60,9 @@ BOOLEAN HidD_GetInputReport(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG Re
 // The longest report the kernel passes in either direction, report ID
 // included (HID_MAX_BUFFER_SIZE); every buffer and limit of the program uses it.
 inline constexpr ULONG kMaxHidReportBytes = 16384;
+// The longest input report a read gives: the report ID byte (0 for a device
+// without IDs) and, after it, as many bytes as the kernel passes at most.
+inline constexpr ULONG kMaxReadReportBytes = kMaxHidReportBytes + 1;
 
 // The device's report descriptor, digested for HidP_GetCaps (hidpi.h).
 // TRUE with *PreparsedData set (release it with HidD_FreePreparsedData);

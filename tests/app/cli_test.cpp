@@ -14,6 +14,7 @@
 
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_table.h"
+#include "codec/descriptor_text.h"
 #include "platform/hid/hid_recording.h"
 #include "platform/hid/sim/sim_device.h"
 #include "platform/win32/cstring.h"
@@ -257,6 +258,53 @@ TEST_F(CliTest, LongReportsPassWhole) {
   EXPECT_EQ(o.rc, kExitDone) << o.err;
   // 4097 bytes: the leading 0 and a whole 4096-byte input report, padded by the echo.
   EXPECT_EQ(o.out, hex + "00\n");
+}
+
+// A report longer than the device declares is printed whole with its mark
+// (JSON: "longer_than_declared"); only one past the kernel's longest is cut.
+TEST_F(CliTest, ReadShowsALongerReportWholeAndTellsIt) {
+  struct Row {
+    DWORD sent;         // data bytes the 8-byte device sends (unnumbered)
+    std::string mark;   // what the dialog form's line ends with
+    std::string json;   // what JSON adds after "bytes"
+    std::size_t shown;  // bytes printed, the leading 0 counted
+  } rows[] = {
+      {8, "", "}", 9},
+      {12, " [报告长于设备声明的 8 字节]", ", \"longer_than_declared\": 8}", 13},
+      {16384, " [报告长于设备声明的 8 字节]", ", \"longer_than_declared\": 8}", 16385},
+      // Only a simulated device sends more than the kernel passes.
+      {16385, " [报告长于 16384 字节，其后的字节未读出]",
+       ", \"longer_than_declared\": 8, \"cut\": true}", 16385},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.sent);
+    auto dev = SimDevice::Add({.inputReportLength = 8});
+    std::vector<BYTE> report(r.sent);
+    for (DWORD i = 0; i < r.sent; ++i) report[i] = static_cast<BYTE>(i * 3 + 1);
+    std::atomic<bool> done{false};
+    std::thread emitter([&] {  // until the command has opened the device and read
+      while (!done) {
+        dev->EmitInputReport(report);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    const Outcome text = RunCli(With({"read", "--count", "1", "--timeout", "5000"}));
+    const Outcome json =
+        RunCli(With({"read", "--count", "1", "--timeout", "5000", "--format", "json"}));
+    done = true;
+    emitter.join();
+    corvel::hid::sim::RemoveAllSimDevices();
+    std::vector<BYTE> shown{0};
+    shown.insert(shown.end(), report.begin(), report.end());
+    shown.resize(r.shown);
+    const std::string hex = corvel::codec::HexBytes(shown.data(), shown.size());
+    EXPECT_EQ(text.rc, kExitDone) << text.err;
+    EXPECT_TRUE(text.out == "[1] ----->" + hex + r.mark + "\n")
+        << text.out.substr(text.out.size() - 80);
+    EXPECT_TRUE(json.out.ends_with("\"length\": " + std::to_string(r.shown) + ", \"bytes\": \"" +
+                                   hex + "\"" + r.json + "\n"))
+        << json.out.substr(json.out.size() - 80);
+  }
 }
 
 TEST_F(CliTest, AStalledDeviceIsASendTimeout) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -25,40 +26,55 @@ unsigned NumberOf(const ReceivedReport& r) {
          r.bytes[3];
 }
 
+// Each report keeps the length it was read with, whatever the queue was
+// sized for; only one past the longest a read gives is cut.
 TEST(ReceiveQueue, DrainsEveryReportOldestFirstWithItsOwnLength) {
-  ReceiveQueue q(8, 64);
-  BYTE longReport[kMaxHidReportBytes] = {0x41};
-  for (std::size_t i = 1; i < sizeof longReport; ++i) longReport[i] = static_cast<BYTE>(i);
-  q.Push(longReport, 1);
-  q.Push(longReport, 64);
-  q.Push(longReport, 65);  // longer than a slot: its first 64 bytes, marked cut
+  static BYTE longReport[kMaxReadReportBytes + 1] = {0x41};
+  for (std::size_t i = 1; i < sizeof longReport; ++i) longReport[i] = static_cast<BYTE>(i * 7);
+  // Room for a 9-byte report beside the longest one.
+  ReceiveQueue q(8, 9 + kMaxReadReportBytes);
+  const DWORD lengths[] = {1, 9, 65, 4096, kMaxReadReportBytes, kMaxReadReportBytes + 1};
+  for (const DWORD length : lengths) {
+    SCOPED_TRACE(length);
+    q.Push(longReport, 9);
+    q.Push(longReport, length);
+    ReceivedBatch batch = Drain(q);
+    ASSERT_EQ(batch.reports.size(), 2u);
+    EXPECT_EQ(batch.dropped, 0u);
+    const DWORD kept = std::min(length, kMaxReadReportBytes);
+    EXPECT_EQ(batch.reports[0].dwCount, 9u);
+    EXPECT_EQ(batch.reports[1].dwCount, kept);
+    EXPECT_EQ(batch.reports[1].bCut, length > kMaxReadReportBytes);
+    EXPECT_EQ(std::memcmp(batch.reports[1].bytes, longReport, kept), 0);
+    EXPECT_EQ(std::memcmp(batch.reports[0].bytes, longReport, 9), 0);  // one batch holds both
+  }
+}
+
+// Reports wrap round the end of the byte ring, and one that does not fit
+// beside the queued ones pushes the oldest out, counted.
+TEST(ReceiveQueue, ReportsWrapRoundTheBytesAndTheOldestLeaveForALongOne) {
+  static BYTE report[kMaxReadReportBytes + 8];
+  for (std::size_t i = 0; i < sizeof report; ++i) report[i] = static_cast<BYTE>(i * 13 + 5);
+  ReceiveQueue q(64, kMaxReadReportBytes);
+  // Three fit; each further one pushes the oldest out, the fourth across the end.
+  const DWORD third = kMaxReadReportBytes / 3;
+  for (int i = 0; i < 6; ++i) q.Push(report + i, third);
   ReceivedBatch batch = Drain(q);
   ASSERT_EQ(batch.reports.size(), 3u);
-  EXPECT_EQ(batch.reports[0].dwCount, 1u);
-  EXPECT_EQ(batch.reports[0].bytes[0], 0x41);
-  EXPECT_EQ(batch.reports[1].dwCount, 64u);
-  EXPECT_EQ(batch.reports[1].bytes[63], 63);
-  EXPECT_FALSE(batch.reports[1].bCut);
-  EXPECT_EQ(batch.reports[2].dwCount, 64u);
-  EXPECT_TRUE(batch.reports[2].bCut);
-  EXPECT_EQ(batch.dropped, 0u);
-  EXPECT_TRUE(Drain(q).reports.empty());
+  EXPECT_EQ(batch.dropped, 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(std::memcmp(batch.reports[i].bytes, report + 3 + i, third), 0);
 
-  // Laid out for the longest report the kernel hands over: nothing is cut.
-  q.Reset(4, kMaxHidReportBytes);
-  q.Push(longReport, 4096);
-  q.Push(longReport, kMaxHidReportBytes);
+  for (int i = 0; i < 3; ++i) PushNumbered(q, i);
+  q.Push(report, kMaxReadReportBytes);  // needs the whole ring: the three leave
   batch = Drain(q);
-  ASSERT_EQ(batch.reports.size(), 2u);
-  EXPECT_EQ(batch.reports[0].dwCount, 4096u);
-  EXPECT_EQ(batch.reports[1].dwCount, kMaxHidReportBytes);
-  EXPECT_FALSE(batch.reports[1].bCut);
-  EXPECT_EQ(std::memcmp(batch.reports[1].bytes, longReport, kMaxHidReportBytes), 0);
-  EXPECT_EQ(batch.reports[0].bytes[4095], longReport[4095]);  // one batch holds both whole
+  ASSERT_EQ(batch.reports.size(), 1u);
+  EXPECT_EQ(batch.dropped, 3u);
+  EXPECT_EQ(std::memcmp(batch.reports[0].bytes, report, kMaxReadReportBytes), 0);
 }
 
 TEST(ReceiveQueue, PushSaysWhenTheQueueWasEmpty) {
-  ReceiveQueue q(2);
+  ReceiveQueue q(2, 0);
   BYTE b[1] = {7};
   EXPECT_TRUE(q.Push(b, 1));
   EXPECT_FALSE(q.Push(b, 1));
@@ -68,7 +84,7 @@ TEST(ReceiveQueue, PushSaysWhenTheQueueWasEmpty) {
 }
 
 TEST(ReceiveQueue, AtTheLimitDropsTheOldestAndCountsThem) {
-  ReceiveQueue q(3);
+  ReceiveQueue q(3, 0);
   for (unsigned i = 1; i <= 5; ++i) PushNumbered(q, i);
   ReceivedBatch batch = Drain(q);
   ASSERT_EQ(batch.reports.size(), 3u);
@@ -83,7 +99,7 @@ TEST(ReceiveQueue, AtTheLimitDropsTheOldestAndCountsThem) {
 
 TEST(ReceiveQueue, ConcurrentReaderAndDisplayLoseNothingBelowTheLimit) {
   constexpr unsigned kReports = 200000;
-  ReceiveQueue q(kReports);
+  ReceiveQueue q(kReports, kReports * 4);
   std::thread reader([&] {
     for (unsigned i = 0; i < kReports; ++i) PushNumbered(q, i);
   });

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -272,9 +273,10 @@ TEST_F(ExchangeTest, WholeReportsOfEveryLengthAreShown) {
   });
 }
 
-// Long reports come whole, as the report descriptor declares them, with or
-// without report IDs; one longer than declared says so on its line.
-TEST_F(ExchangeTest, LongReportsComeWholeAndALongerOneSaysItWasCut) {
+// Long reports come whole, with or without report IDs; one longer than the
+// device declares comes whole too and says so on its line; only one past
+// the kernel's longest report is cut, and says that.
+TEST_F(ExchangeTest, LongReportsComeWholeAndALongerOneSaysSo) {
   struct Row {
     const char* what;
     bool numbered;
@@ -284,8 +286,15 @@ TEST_F(ExchangeTest, LongReportsComeWholeAndALongerOneSaysItWasCut) {
   } rows[] = {
       {"512 bytes, unnumbered", false, 512, 512, ""},
       {"4,096 bytes, numbered", true, 4096, 4096, ""},
-      {"16,383 bytes, unnumbered: hidraw's largest", false, 16383, 16383, ""},
-      {"12 bytes on an 8-byte device", false, 8, 12, " [报告长于 9 字节，其后的字节未读出]"},
+      {"16,384 bytes, unnumbered: the kernel's longest", false, 16384, 16384, ""},
+      {"as declared, on an 8-byte device", false, 8, 8, ""},
+      {"12 bytes on an 8-byte device", false, 8, 12, " [报告长于设备声明的 8 字节]"},
+      {"4,100 bytes, numbered, declared 4,096 with the ID", true, 4096, 4100,
+       " [报告长于设备声明的 4095 字节]"},
+      {"16,384 bytes on an 8-byte device", false, 8, 16384, " [报告长于设备声明的 8 字节]"},
+      // Only a simulated device can send more than the kernel passes.
+      {"16,385 bytes: cut at the longest", false, 8, 16385,
+       " [报告长于 16384 字节，其后的字节未读出]"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -301,7 +310,7 @@ TEST_F(ExchangeTest, LongReportsComeWholeAndALongerOneSaysItWasCut) {
     // What the line shows: unnumbered reports read with a leading 0.
     Bytes shown = row.numbered ? report : Bytes{0};
     if (!row.numbered) shown.insert(shown.end(), report.begin(), report.end());
-    if (!row.suffix.isEmpty()) shown.resize(row.declared + (row.numbered ? 0 : 1));
+    shown.resize(std::min<std::size_t>(shown.size(), kMaxReadReportBytes));
     QString expected = "[1] ----->";
     for (BYTE b : shown) expected += QString::asprintf("%02x", b);
     expected += row.suffix;

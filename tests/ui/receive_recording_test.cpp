@@ -335,8 +335,13 @@ TEST_F(RecordingTest, TheEntryIsOfferedWithADeviceAndStopsWhereItWasChosen) {
     Click(dlg, IDC_OPEN_DEVICE);
     EXPECT_EQ(Entry(dlg), std::pair(kRecord, true));
     StartRecording(dlg, path);
+    // Under its name from the start, and written out within about a second:
+    // what a crash would leave.
+    EXPECT_TRUE(FileText(path).starts_with("R: "));
     device->EmitInputReport({1, 2, 3, 4, 5, 6, 7, 8});
     ASSERT_TRUE(WaitForLines(dlg, 1));
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] { return FileText(path).find("\nE: ") != std::string::npos; }, 3000));
     // Removed, the device is awaited and the recording can still be stopped.
     device->Remove();
     ASSERT_TRUE(WaitForLine(dlg, kGone));

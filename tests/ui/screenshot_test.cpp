@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/simulated_device.h"
@@ -168,6 +171,48 @@ TEST_F(ScreenshotOfEcho, PeriodicSendDialog) {
         periodic.EndDialog(IDCANCEL);
       });
   EXPECT_TRUE(shot);
+}
+
+// 录制到文件 running: the receive area's menu offers to stop it, and the
+// status band names the file.
+TEST_F(ScreenshotOfEcho, ReceiveMenuWhileRecording) {
+  using namespace exchange_test;
+  QDir().mkpath(CORVEL_SCREENSHOT_DIR);
+  QTemporaryDir folder;
+  const QString path = folder.filePath("hid-20261225-101502.hid");
+  SetFileDialogHook([path](FileDialogCall& call) {
+    call.chosenPath = CString(reinterpret_cast<const char16_t*>(path.utf16()));
+    return IDOK;
+  });
+  auto device = AddSimulatedDevice();
+  Run([&](CCorvelDlg& dlg) {
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_STATUS_BAND);
+    Click(dlg, IDC_OPEN_DEVICE);
+    Choose(dlg, QString::fromUtf16(u"录制到文件(&R)..."));
+    for (const char* text : {"0011223344556677", "00a1b2c3"}) {
+      const int before = static_cast<int>(ReceiveLines(dlg).size());
+      SetField(dlg, IDC_SEND_TEXT, text);
+      Click(dlg, IDC_SEND);
+      ASSERT_TRUE(WaitForLines(dlg, before + 1));
+    }
+    ProcessEventsFor(150);  // a refresh of the band
+    QMenu* menu = RightClickReceive(dlg);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions()[4]->text(), QString::fromUtf16(u"停止录制(&R)"));
+    // The popup is a window of its own: drawn onto the dialog where it is.
+    QWidget* window = WidgetFromHandle(dlg.m_hWnd);
+    QPixmap shot = window->grab();
+    {
+      QPainter painter(&shot);
+      painter.drawPixmap(window->mapFromGlobal(menu->pos()), menu->grab());
+    }
+    EXPECT_TRUE(shot.save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/receive_recording.png")));
+    menu->close();
+    Click(dlg, IDC_CLOSE_DEVICE);
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_STATUS_BAND);  // off again for the other tests
+  });
+  SetFileDialogHook({});
+  EXPECT_TRUE(QFile(path).size() > 0);
 }
 
 // The plot following the shipped sine recording (docs/examples), its field
