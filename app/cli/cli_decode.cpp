@@ -19,10 +19,9 @@ namespace {
 // The one descriptor of --descriptor FILE into fields, with the identity a
 // recording gives.
 int LoadDescriptorFile(const CliRequest& r, CliStreams& io, CliFields& fields) {
-  std::string content, error;
+  std::string error;
   std::vector<FileDescriptor> found;
-  if (!ReadWholeDescriptorFile(r.descriptorPath, io.in, &content, &error) ||
-      !ReadDescriptorFile(content, r.recordedDevice, &found, &error)) {
+  if (!ReadDescriptorsOf(r.descriptorPath, io.in, r.recordedDevice, &found, &error)) {
     io.err << "corvel: decode: " << EscapeDeviceString(error) << "\n";
     return kExitUsage;
   }

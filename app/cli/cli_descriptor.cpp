@@ -24,10 +24,9 @@ void PrintDescriptor(const CliRequest& r, const std::string& heading,
 }
 
 int DescribeFile(const CliRequest& r, CliStreams& io) {
-  std::string content, error;
+  std::string error;
   std::vector<FileDescriptor> found;
-  if (!ReadWholeDescriptorFile(r.descriptorPath, io.in, &content, &error) ||
-      !ReadDescriptorFile(content, r.recordedDevice, &found, &error)) {
+  if (!ReadDescriptorsOf(r.descriptorPath, io.in, r.recordedDevice, &found, &error)) {
     io.err << "corvel: descriptor: " << EscapeDeviceString(error) << "\n";
     return kExitUsage;
   }

@@ -24,8 +24,9 @@ constexpr const char* kDeviceHelp =
 }  // namespace
 
 std::string CliExitCodesText() {
-  return "Exit codes: 0 done, 1 device I/O error, 2 usage error, 3 no matching device,\n"
-         "4 permission denied, 5 timeout, 6 a report did not match (run).\n";
+  return "Exit codes: 0 done, 1 device I/O error, 2 usage error (also a report or a\n"
+         "field file the descriptor refuses), 3 no matching device, 4 permission denied,\n"
+         "5 timeout, 6 a report did not match (run).\n";
 }
 
 std::string CommandHelpText(const CliCommand& c) {
@@ -42,6 +43,7 @@ std::string CommandsSummaryText() {
     text += line + c.summary + "\n";
   }
   return text +
-         "Each but list needs a device: --vid HHHH --pid HHHH [--ver HHHH], or\n"
-         "--path /dev/hidrawN; --serial S narrows it. Timeouts: --timeout MS.\n";
+         "Each but list and replay needs a device (descriptor and decode: or a file):\n"
+         "--vid HHHH --pid HHHH [--ver HHHH], or --path /dev/hidrawN; --serial S\n"
+         "narrows it. Timeouts: --timeout MS.\n";
 }

@@ -130,21 +130,17 @@ bool ReadDescriptorOption(const std::string&, const std::string& value, CliReque
   return true;
 }
 
-bool ReadFields(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
+bool ReadFileName(const std::string& name, const std::string& value, CliRequest& r,
+                  std::string* error) {
   if (value.empty()) {
-    *error = "--fields needs a field file";
+    *error = name + " needs a file name";
     return false;
   }
-  r.fieldsPath = value;
-  return true;
-}
-
-bool ReadOutput(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
-  if (value.empty()) {
-    *error = "--output needs a file name";
-    return false;
+  if (name == "--junit") {
+    r.junitPath = value;
+  } else {
+    (name == "--fields" ? r.fieldsPath : r.outputPath) = value;
   }
-  r.outputPath = value;
   return true;
 }
 
@@ -157,15 +153,6 @@ bool ReadSpeed(const std::string&, const std::string& value, CliRequest& r, std:
     return false;
   }
   r.speed = v;
-  return true;
-}
-
-bool ReadJunit(const std::string&, const std::string& value, CliRequest& r, std::string* error) {
-  if (value.empty()) {
-    *error = "--junit needs a file name";
-    return false;
-  }
-  r.junitPath = value;
   return true;
 }
 
@@ -189,18 +176,18 @@ const CliOption kOptFormat{"--format", "F", ReadFormat};
 const CliOption kOptLength{"--length", "N", ReadLength};
 const CliOption kOptJson{"--json", nullptr, ReadFlag};
 const CliOption kOptRaw{"--raw", nullptr, ReadFlag};
-const CliOption kOptJunit{"--junit", "FILE", ReadJunit};
+const CliOption kOptJunit{"--junit", "FILE", ReadFileName};
 const CliOption kOptTap{"--tap", nullptr, ReadFlag};
 const CliOption kOptKeepGoing{"--keep-going", nullptr, ReadFlag};
 const CliOption kOptSpeed{"--speed", "X", ReadSpeed};
 const CliOption kOptLoop{"--loop", nullptr, ReadFlag};
 const CliOption kOptDecode{"--decode", nullptr, ReadFlag};
-const CliOption kOptOutput{"--output", "FILE", ReadOutput};
+const CliOption kOptOutput{"--output", "FILE", ReadFileName};
 const CliOption kOptDuration{"--duration", "MS", ReadMilliseconds};
 const CliOption kOptDevice{"--device", "N", ReadRecordedDevice};
 const CliOption kOptKind{"--kind", "K", ReadKind};
 const CliOption kOptDescriptor{"--descriptor", "FILE", ReadDescriptorOption};
-const CliOption kOptFields{"--fields", "FILE", ReadFields};
+const CliOption kOptFields{"--fields", "FILE", ReadFileName};
 
 bool ReadReportArgument(const std::string&, const std::string& value, CliRequest& r,
                         std::string* error) {

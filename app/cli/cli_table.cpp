@@ -12,43 +12,33 @@ bool RawOrJson(const CliRequest& r, std::string* error) {
   return false;
 }
 
-// A descriptor from a file or from a device, never both.
-bool DescriptorSource(const CliRequest& r, std::string* error) {
-  if (!RawOrJson(r, error)) return false;
+// A descriptor from a file (file: what messages call it) or from a device,
+// never both.
+bool FileOrDevice(const CliRequest& r, const std::string& file, std::string* error) {
   const bool selection =
       r.device.vendorId || !r.device.path.empty() || r.device.serialNumber || r.device.usagePage;
   if (!r.descriptorPath.empty() && selection) {
-    *error = "FILE and a device selection exclude each other";
+    *error = file + " and a device selection exclude each other";
   } else if (r.descriptorPath.empty() && !selection) {
-    *error =
-        "which device? give FILE, or --vid HHHH --pid HHHH [--ver HHHH], or --path "
-        "/dev/hidrawN";
+    *error = "which device? give " + file +
+             ", or --vid HHHH --pid HHHH [--ver HHHH], or --path /dev/hidrawN";
   } else if (r.recordedDevice && r.descriptorPath.empty()) {
-    *error = "--device N picks a device of a recording FILE";
+    *error = "--device N picks a device of a recording " + file;
   } else {
     return true;
   }
   return false;
 }
 
-// decode: the descriptor from a file or a device, never both; a descriptor
-// on standard input leaves it to no reports.
+bool DescriptorSource(const CliRequest& r, std::string* error) {
+  return RawOrJson(r, error) && FileOrDevice(r, "FILE", error);
+}
+
+// decode: standard input holds either the descriptor or the reports.
 bool DecodeSource(const CliRequest& r, std::string* error) {
-  const bool selection =
-      r.device.vendorId || !r.device.path.empty() || r.device.serialNumber || r.device.usagePage;
-  if (!r.descriptorPath.empty() && selection) {
-    *error = "--descriptor FILE and a device selection exclude each other";
-  } else if (r.descriptorPath.empty() && !selection) {
-    *error =
-        "whose descriptor? give --descriptor FILE, or --vid HHHH --pid HHHH [--ver HHHH], or "
-        "--path /dev/hidrawN";
-  } else if (r.descriptorPath == "-" && r.reportsFromInput) {
-    *error = "--descriptor - and the reports from standard input (-) exclude each other";
-  } else if (r.recordedDevice && r.descriptorPath.empty()) {
-    *error = "--device N picks a device of a recording --descriptor FILE";
-  } else {
-    return true;
-  }
+  if (!FileOrDevice(r, "--descriptor FILE", error)) return false;
+  if (r.descriptorPath != "-" || !r.reportsFromInput) return true;
+  *error = "--descriptor - and the reports from standard input (-) exclude each other";
   return false;
 }
 

@@ -53,10 +53,9 @@ bool FitsTheKernel(const std::vector<unsigned char>& bytes, std::string* error) 
 // More than any descriptor or recording these commands are meant for.
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 
-}  // namespace
-
-bool ReadWholeDescriptorFile(const std::string& path, std::istream& in, std::string* content,
-                             std::string* error) {
+// The whole of FILE (standard input for -); false with *error in one line.
+bool ReadWholeFile(const std::string& path, std::istream& in, std::string* content,
+                   std::string* error) {
   std::stringstream whole;
   if (path == "-") {
     whole << in.rdbuf();
@@ -80,6 +79,8 @@ bool ReadWholeDescriptorFile(const std::string& path, std::istream& in, std::str
   }
   return true;
 }
+
+}  // namespace
 
 bool ReadDescriptorFile(std::string_view content, std::optional<unsigned> device,
                         std::vector<FileDescriptor>* out, std::string* error) {
@@ -120,4 +121,11 @@ bool ReadDescriptorFile(std::string_view content, std::optional<unsigned> device
   if (!FitsTheKernel(one.bytes, error)) return false;
   out->push_back(std::move(one));
   return true;
+}
+
+bool ReadDescriptorsOf(const std::string& path, std::istream& in, std::optional<unsigned> device,
+                       std::vector<FileDescriptor>* out, std::string* error) {
+  std::string content;
+  return ReadWholeFile(path, in, &content, error) &&
+         ReadDescriptorFile(content, device, out, error);
 }

@@ -20,10 +20,11 @@ struct FileDescriptor {
   std::uint16_t vendorId = 0, productId = 0;
 };
 
-// The whole of FILE (standard input for -): false with *error in one line
-// (unreadable, a device node, longer than any descriptor file is).
-bool ReadWholeDescriptorFile(const std::string& path, std::istream& in, std::string* content,
-                             std::string* error);
+// The descriptors of FILE (standard input for -), as ReadDescriptorFile
+// reads them: false with *error in one line, also when FILE is unreadable, a
+// device node, or longer than any descriptor file is.
+bool ReadDescriptorsOf(const std::string& path, std::istream& in, std::optional<unsigned> device,
+                       std::vector<FileDescriptor>* out, std::string* error);
 
 // The descriptors in content, or false with *error in one line (a recording's
 // line that does not read, bad hex, a descriptor longer than the kernel keeps,

@@ -8,11 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/cli/cli_table.h"
-#include "platform/hid/sim/sim_device.h"
-#include "platform/win32/kernel_object.h"
 #include "tests/app/cli_runner.h"
-#include "tests/support/hidraw_testing.h"
 
 namespace {
 
@@ -38,19 +34,7 @@ std::string WriteTemp(const std::string& name, const std::string& content) {
   return path;
 }
 
-class CliDecodeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    corvel::hid::hidraw::testing::DisableHidraw();
-    m_handles = corvel::win32::OpenHandleCount();
-  }
-  void TearDown() override {
-    corvel::hid::sim::RemoveAllSimDevices();
-    corvel::hid::hidraw::testing::RestoreHidrawDefaults();
-    EXPECT_EQ(corvel::win32::OpenHandleCount(), m_handles);
-  }
-  std::size_t m_handles = 0;
-};
+using CliDecodeTest = corvel::cli_testing::SimulatedDevicesTest;
 
 TEST_F(CliDecodeTest, ReportsByTheirFieldsOrRefusedByNumber) {
   const std::string kinds = WriteTemp("kinds", kKinds);

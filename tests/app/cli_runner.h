@@ -2,11 +2,16 @@
 // output and error streams captured.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli/cli_table.h"
+#include "platform/hid/sim/sim_device.h"
+#include "platform/win32/kernel_object.h"
+#include "tests/support/hidraw_testing.h"
 
 namespace corvel::cli_testing {
 
@@ -35,5 +40,21 @@ inline Outcome RunCli(std::vector<std::string> args, const std::string& input = 
   o.err = err.str();
   return o;
 }
+
+// Simulated devices only; each test removes its own, and every command must
+// have closed what it opened.
+class SimulatedDevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corvel::hid::hidraw::testing::DisableHidraw();
+    m_handles = corvel::win32::OpenHandleCount();
+  }
+  void TearDown() override {
+    corvel::hid::sim::RemoveAllSimDevices();
+    corvel::hid::hidraw::testing::RestoreHidrawDefaults();
+    EXPECT_EQ(corvel::win32::OpenHandleCount(), m_handles);
+  }
+  std::size_t m_handles = 0;
+};
 
 }  // namespace corvel::cli_testing

@@ -51,19 +51,7 @@ SimDeviceConfig EchoConfig() {
   return {.featureReportLength = 8, .echo = true, .productName = "echo"};
 }
 
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    corvel::hid::hidraw::testing::DisableHidraw();
-    m_handles = corvel::win32::OpenHandleCount();
-  }
-  void TearDown() override {
-    corvel::hid::sim::RemoveAllSimDevices();
-    corvel::hid::hidraw::testing::RestoreHidrawDefaults();
-    EXPECT_EQ(corvel::win32::OpenHandleCount(), m_handles);  // every command closes its device
-  }
-  std::size_t m_handles = 0;
-};
+using CliTest = corvel::cli_testing::SimulatedDevicesTest;
 
 TEST(CliParse, BadArgumentsAreUsageErrorsNamedInOneLine) {
   struct Row {

@@ -64,7 +64,8 @@ if [ -f "$man" ]; then
   warnings=$(gzip -dc "$man" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "corvel.1 has groff warnings: $warnings"
   text=$(gzip -dc "$man" | groff -man -Tascii -P-cbou 2>/dev/null)
-  for word in list send read get-feature set-feature get-input descriptor --simulate \
+  for word in list send read get-feature set-feature get-input descriptor decode --fields \
+              "FIELD FILES" --simulate \
               --vid --path --serial --timeout "EXIT STATUS" PERMISSIONS 70-corvel-hidraw.rules; do
     printf '%s' "$text" | grep -qF -- "$word" || fail "corvel.1 does not mention $word"
   done
