@@ -15,6 +15,13 @@ bool IsSeparator(char c) {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// A continuation byte belongs to the character before it only after a
+// non-ASCII byte; a stray one (after ASCII, or first) is a character itself,
+// so that the position told is the character shown.
+bool StartsCharacter(std::string_view text, std::size_t i) {
+  return !IsContinuation(text[i]) || i == 0 || static_cast<unsigned char>(text[i - 1]) < 0x80;
+}
+
 // One reader for both: plain bytes, and patterns with ".." and a trailing "*".
 bool Read(std::string_view text, bool wildcards, HexPattern* out, LenientHexProblem* problem) {
   *out = HexPattern{};
@@ -23,11 +30,12 @@ bool Read(std::string_view text, bool wildcards, HexPattern* out, LenientHexProb
   std::size_t digits = 0;
   int high = -1;             // the first digit of a byte begun
   bool afterPrefix = false;  // "0x" read, its byte not begun
-  std::size_t prefixAt = 0;
+  std::size_t prefixAt = 0;  // the last prefix's x (or X), and where it is
+  char prefixX = 'x';
   std::size_t i = 0;
   const auto fail = [&](LenientHexProblem::Kind kind) {
     std::size_t end = i + 1;
-    while (end < text.size() && IsContinuation(text[end])) ++end;
+    while (end < text.size() && !StartsCharacter(text, end)) ++end;
     problem->kind = kind;
     problem->position = position;
     problem->character.assign(text.data() + i, end - i);
@@ -42,7 +50,7 @@ bool Read(std::string_view text, bool wildcards, HexPattern* out, LenientHexProb
 
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (!IsContinuation(c)) ++position;
+    if (StartsCharacter(text, i)) ++position;
     const bool byteBegun = high >= 0 || afterPrefix;
     if (const int v = DigitValue(c); v >= 0) {
       ++digits;
@@ -59,6 +67,7 @@ bool Read(std::string_view text, bool wildcards, HexPattern* out, LenientHexProb
         ++i;
         ++position;
         prefixAt = position;
+        prefixX = text[i];
         continue;
       }
       afterPrefix = false;
@@ -87,7 +96,7 @@ bool Read(std::string_view text, bool wildcards, HexPattern* out, LenientHexProb
   if (afterPrefix) {
     problem->kind = LenientHexProblem::Kind::kPrefixAtEnd;
     problem->position = prefixAt;
-    problem->character = "x";
+    problem->character = std::string(1, prefixX);
     return false;
   }
   if (high >= 0) {

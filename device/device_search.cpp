@@ -137,11 +137,16 @@ BOOL FindAndOpenDevice(DeviceSearchHost& host) {
     const DetailRecord detail = QueryDetail(hDevInfo, interfaceData);
     if (!detail || !host.IsWantedInterface(detail->DevicePath)) continue;
     if (!IdentityMatches(detail->DevicePath, host)) continue;
-    if (!OpenBothWays(detail->DevicePath, host)) continue;
+    if (!OpenDeviceInterface(detail->DevicePath, host)) continue;
 
     SetupDiDestroyDeviceInfoList(hDevInfo);
-    g_DeviceConnection.strDevicePath = detail->DevicePath;
-    LearnReportLengths(g_DeviceConnection);
     return TRUE;
   }
+}
+
+BOOL OpenDeviceInterface(const WCHAR* devicePath, DeviceSearchHost& host) {
+  if (!OpenBothWays(devicePath, host)) return FALSE;
+  g_DeviceConnection.strDevicePath = devicePath;
+  LearnReportLengths(g_DeviceConnection);
+  return TRUE;
 }

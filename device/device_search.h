@@ -40,3 +40,9 @@ class DeviceSearchHost {
 // report descriptor (the queue emptied: drain it first); FALSE when the walk
 // ended without a match that opens both ways (its messages already told).
 BOOL FindAndOpenDevice(DeviceSearchHost& host);
+
+// The search's last step alone, for a caller that has picked the interface
+// by what the interface list says (the commands): opens devicePath for
+// writing, then for reading, telling the host of each open that fails, and
+// sizes as FindAndOpenDevice does. No probe open and no identity check.
+BOOL OpenDeviceInterface(const WCHAR* devicePath, DeviceSearchHost& host);

@@ -47,8 +47,9 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   slot.offset = offset;
   slot.dwCount = kept;
   slot.bCut = count > kept;
-  slot.completedAt = now;
-  slot.receivedAt = wallNow;
+  slot.completedAt = now.time_since_epoch();
+  slot.receivedLow = wallNow.dwLowDateTime;
+  slot.receivedHigh = wallNow.dwHighDateTime;
   const std::size_t first = std::min<std::size_t>(kept, m_byteCapacity - offset);
   std::memcpy(m_bytes.get() + offset, bytes, first);
   std::memcpy(m_bytes.get(), bytes + first, kept - first);
@@ -71,8 +72,9 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
     const std::size_t first = std::min<std::size_t>(slot.dwCount, m_byteCapacity - slot.offset);
     std::memcpy(to, m_bytes.get() + slot.offset, first);
     std::memcpy(to + first, m_bytes.get(), slot.dwCount - first);
-    batch.reports.push_back(
-        ReceivedReport{slot.dwCount, to, slot.bCut, slot.completedAt, slot.receivedAt});
+    batch.reports.push_back(ReceivedReport{slot.dwCount, to, slot.bCut,
+                                           std::chrono::steady_clock::time_point(slot.completedAt),
+                                           FILETIME{slot.receivedLow, slot.receivedHigh}});
     out += slot.dwCount;
   }
   m_head = 0;

@@ -69,12 +69,15 @@ class ReceiveQueue {
   std::size_t HighWater() const;
 
  private:
+  // Trivial, so that laying out 16,384 slots writes none of them (a
+  // time_point or a FILETIME is zeroed slot by slot: half a MiB touched at
+  // every program start).
   struct Slot {
     std::size_t offset;  // in m_bytes; the report may wrap round its end
     DWORD dwCount;
     bool bCut;
-    std::chrono::steady_clock::time_point completedAt;
-    FILETIME receivedAt;
+    std::chrono::steady_clock::duration completedAt;  // since the clock's epoch
+    DWORD receivedLow, receivedHigh;                  // the FILETIME's halves
   };
 
   mutable std::mutex m_lock;

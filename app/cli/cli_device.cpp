@@ -1,6 +1,7 @@
 #include "app/cli/cli_device.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "app/device_list.h"
@@ -10,6 +11,7 @@
 #include "device/device_connection.h"
 #include "device/device_search.h"
 #include "platform/hid/hid_inventory.h"
+#include "platform/hid/hidsdi.h"
 #include "platform/win32/synch.h"
 #include "platform/win32/win32_error.h"
 
@@ -157,14 +159,55 @@ int Diagnose(const DeviceSelection& s, const std::vector<HidInterfaceInfo>& inve
   return kExitDeviceIo;
 }
 
-}  // namespace
+// The interface the options pick by what the interface list says, read no
+// further than they need: the node itself when only --path is given, else
+// the first interface whose sysfs facts match. Those facts are the ones the
+// search's probe would find (the kernel's HID_ID and the same bcdDevice), so
+// the choice is the search's.
+std::optional<std::string> PickedInterface(const DeviceSelection& s) {
+  const bool narrowed = s.vendorId || s.serialNumber || s.usagePage || s.usage;
+  if (!s.path.empty() && !narrowed) return s.path;
+  corvel::hid::HidFacts facts;
+  facts.identity = s.vendorId.has_value();
+  facts.version = s.versionNumber.has_value();
+  facts.strings = s.serialNumber.has_value();
+  facts.usage = s.usagePage || s.usage;
+  facts.place = false;
+  for (const HidInterfaceInfo& info : corvel::hid::DescribeHidInterfaces(facts)) {
+    if (Selected(s, info)) return info.path;
+  }
+  return std::nullopt;
+}
 
-SelectedDevice::~SelectedDevice() {
-  if (!m_open) return;
+// The identifiers the opened device gives, compared as the search compares
+// its probe's; a node named alone is taken as it is.
+bool OpenedIdentityAgrees(const DeviceSelection& s) {
+  if (!s.vendorId) return true;
+  HIDD_ATTRIBUTES a{};
+  a.Size = sizeof a;
+  return HidD_GetAttributes(g_DeviceConnection.hRead, &a) && a.VendorID == *s.vendorId &&
+         a.ProductID == *s.productId && (!s.versionNumber || a.VersionNumber == *s.versionNumber);
+}
+
+void CloseConnection() {
   DeviceConnection& c = g_DeviceConnection;
   CloseHandle(c.hWrite);
   CloseHandle(c.hRead);
   c.hWrite = c.hRead = INVALID_HANDLE_VALUE;
+}
+
+// Tells nothing: a failure of the direct open is left to the search, which
+// tells it.
+class QuietHost final : public DeviceSearchHost {
+ public:
+  void GetWantedIdentity(CString&, CString&, CString&) override {}
+  void TellUser(SearchMessage) override {}
+};
+
+}  // namespace
+
+SelectedDevice::~SelectedDevice() {
+  if (m_open) CloseConnection();
 }
 
 int SelectedDevice::Open(const DeviceSelection& given, std::ostream& err) {
@@ -174,6 +217,20 @@ int SelectedDevice::Open(const DeviceSelection& given, std::ostream& err) {
   if (selection.path.starts_with("/")) {
     const std::filesystem::path node = std::filesystem::canonical(selection.path, ec);
     if (!ec) selection.path = node.string();
+  }
+  // The picked interface opened directly; only when that fails are all the
+  // interfaces probed, by the dialog's search, whose refusals and the
+  // inventory's say why.
+  if (const auto picked = PickedInterface(selection)) {
+    QuietHost quiet;
+    if (OpenDeviceInterface(CString::FromUtf8(*picked).str().c_str(), quiet)) {
+      if (OpenedIdentityAgrees(selection)) {
+        m_open = true;
+        m_path = *picked;
+        return kExitDone;
+      }
+      CloseConnection();
+    }
   }
   const std::vector<HidInterfaceInfo> inventory = corvel::hid::ListHidInterfaceInfo();
   CliSearchHost host(selection, inventory, err);

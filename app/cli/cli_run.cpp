@@ -64,6 +64,28 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string* e
   return true;
 }
 
+bool WriteJunit(const CliRequest& r, const ScriptReport& report, CliStreams& io) {
+  std::string error;
+  if (WriteWhole(*r.junitPath, report.JunitXml(EscapeDeviceString(r.scriptPath)), &error)) {
+    return true;
+  }
+  io.err << "corvel: run: cannot write the JUnit report '" << EscapeDeviceString(*r.junitPath)
+         << "': " << error << "\n";
+  return false;
+}
+
+// The lines told on stderr as one message, without their "corvel: ".
+std::string OneLine(const std::string& lines) {
+  std::string text;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("corvel: ")) line.erase(0, 8);
+    if (!text.empty()) text += "; ";
+    text += line;
+  }
+  return text;
+}
+
 }  // namespace
 
 int RunRun(const CliRequest& r, CliStreams& io) {
@@ -75,8 +97,17 @@ int RunRun(const CliRequest& r, CliStreams& io) {
   }
   CliFields fields;
   if (const int rc = fields.Load(r, io.err); rc != kExitDone) return rc;
+  ScriptReport report(io.out, r.tap);
   SelectedDevice device;
-  if (const int rc = device.Open(r.device, io.err); rc != kExitDone) return rc;
+  std::ostringstream why;
+  if (const int rc = device.Open(r.device, why); rc != kExitDone) {
+    io.err << why.str();
+    if (r.junitPath) {
+      report.OnOpenFailed(OneLine(why.str()));
+      WriteJunit(r, report, io);
+    }
+    return rc;
+  }
   if (!r.fieldsPath.empty()) {
     if (const int rc =
             fields.SetDevice(device.ReadHandle(), corvel::hidparse::ReportKind::kInput, io.err);
@@ -84,7 +115,6 @@ int RunRun(const CliRequest& r, CliStreams& io) {
       return rc;
   }
 
-  ScriptReport report(io.out, r.tap);
   ScriptSettings settings;
   if (!r.fieldsPath.empty()) settings.fields = &fields;
   settings.timeoutMs = r.timeoutMs.value_or(settings.timeoutMs);
@@ -92,11 +122,6 @@ int RunRun(const CliRequest& r, CliStreams& io) {
   const int rc = RunScript(steps, settings, report);
   report.Finish();
   if (rc != kExitDone) io.err << "corvel: run: " << report.FirstFailure() << "\n";
-  if (r.junitPath &&
-      !WriteWhole(*r.junitPath, report.JunitXml(EscapeDeviceString(r.scriptPath)), &error)) {
-    io.err << "corvel: run: cannot write the JUnit report '" << EscapeDeviceString(*r.junitPath)
-           << "': " << error << "\n";
-    return rc == kExitDone ? kExitDeviceIo : rc;
-  }
+  if (r.junitPath && !WriteJunit(r, report, io)) return rc == kExitDone ? kExitDeviceIo : rc;
   return rc;
 }

@@ -115,6 +115,10 @@ void ScriptReport::OnStep(const StepOutcome& o) {
   }
 }
 
+void ScriptReport::OnOpenFailed(const std::string& why) {
+  m_cases.push_back({"open the device", 0, Status::kError, false, why});
+}
+
 void ScriptReport::Finish() {
   if (m_tap) {
     m_out << "1.." << m_steps << "\n";

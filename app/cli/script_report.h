@@ -14,6 +14,9 @@ class ScriptReport final : public ScriptObserver {
   ScriptReport(std::ostream& out, bool tap) : m_out(out), m_tap(tap) {}
 
   void OnStep(const StepOutcome& o) override;
+  // The device could not be opened, as told on stderr (escaped already):
+  // the JUnit report's one test case, an error, so CI sees why nothing ran.
+  void OnOpenFailed(const std::string& why);
   // The summary line, or TAP's plan.
   void Finish();
   // "line 5: expect 0022: came 0011": the first step that failed.

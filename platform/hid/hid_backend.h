@@ -42,9 +42,10 @@ struct HidBackendRow {
   const char* name;
   // The present interfaces' device paths, in list order.
   std::vector<std::u16string> (*listInterfaces)();
-  // The same interfaces, in the same order, described for a person; the open
-  // check is left to the caller (ListHidInterfaceInfo).
-  std::vector<HidInterfaceInfo> (*describeInterfaces)();
+  // The same interfaces, in the same order, described for a person with at
+  // least the facts asked for; the open check is left to the caller
+  // (ListHidInterfaceInfo).
+  std::vector<HidInterfaceInfo> (*describeInterfaces)(const HidFacts& facts);
   // Registers the transport's device paths with CreateFileW.
   void (*registerNamespace)();
   // One watch's source of arrivals and removals (hid_hotplug.h), told until

@@ -91,12 +91,17 @@ std::string BusName(unsigned bus) {
   }
 }
 
-std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
+std::vector<HidInterfaceInfo> DescribeHidInterfaces(const HidFacts& facts) {
   RegisterHidNamespaces();
   std::vector<HidInterfaceInfo> all;
   for (const HidBackendRow& row : HidBackends()) {
-    for (auto& info : row.describeInterfaces()) all.push_back(std::move(info));
+    for (auto& info : row.describeInterfaces(facts)) all.push_back(std::move(info));
   }
+  return all;
+}
+
+std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
+  std::vector<HidInterfaceInfo> all = DescribeHidInterfaces(HidFacts{});
   for (auto& info : all) CheckProbeOpen(info);
   return all;
 }
@@ -104,7 +109,7 @@ std::vector<HidInterfaceInfo> ListHidInterfaceInfo() {
 bool DescribeHidInterface(const std::string& path, HidInterfaceInfo* info) {
   RegisterHidNamespaces();
   for (const HidBackendRow& row : HidBackends()) {
-    for (auto& each : row.describeInterfaces()) {
+    for (auto& each : row.describeInterfaces(HidFacts{})) {
       if (each.path != path) continue;
       *info = std::move(each);
       return true;

@@ -57,6 +57,22 @@ struct HidInterfaceInfo {
 // bus number, "bus 0xNN" for the rare ones.
 std::string BusName(unsigned bus);
 
+// Which facts a description reads of each interface (on hidraw a few sysfs
+// files apiece); the ones left out keep HidInterfaceInfo's defaults.
+struct HidFacts {
+  bool identity = true;  // identityKnown, vendorId, productId, bus, productName
+  bool version = true;   // versionNumber
+  bool strings = true;   // manufacturer, usbProduct, serialNumber
+  bool usage = true;     // usageKnown, usagePage, usage
+  bool place = true;     // location, interfaceNumber
+};
+
+// The present HID interfaces in the order SetupDiGetClassDevsW lists them
+// (hidraw first, then simulated), described with the facts asked for: the
+// identity is sysfs's, and no interface is opened (open is left kFailed).
+// Reads sysfs; never blocks on a device.
+std::vector<HidInterfaceInfo> DescribeHidInterfaces(const HidFacts& facts);
+
 // The present HID interfaces in the order SetupDiGetClassDevsW lists them
 // (hidraw first, then simulated). Each is opened once with the probe's
 // arguments and closed again at once; nothing is read or written. Reads

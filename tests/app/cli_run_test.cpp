@@ -232,6 +232,38 @@ TEST_F(CliRunTest, JunitReportIsValidXmlWithOneCasePerExpectation) {
   std::filesystem::remove(script);
 }
 
+// A device that cannot be opened still leaves CI a report saying so; the
+// exit code stays the open's.
+TEST_F(CliRunTest, JunitReportAlsoWhenTheDeviceCannotBeOpened) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("corvel-junit-open-" + std::to_string(::getpid()) + ".xml"))
+                               .string();
+  const Outcome o =
+      RunCli({"run", "-", "--vid", "0483", "--pid", "5751", "--junit", path}, "expect 00 *\n");
+  EXPECT_EQ(o.rc, kExitNoDevice);
+  const std::string why =
+      "no matching device: no HID interface has UID 0483, PID 5751 (see 'corvel list')";
+  EXPECT_EQ(o.err, "corvel: " + why + "\n");
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&file);
+  std::vector<std::string> cases, errors;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == u"testcase")
+      cases.push_back(xml.attributes().value("name").toString().toStdString());
+    if (xml.name() == u"error")
+      errors.push_back(xml.attributes().value("message").toString().toStdString());
+    if (xml.name() == u"testsuite") {
+      EXPECT_EQ(xml.attributes().value("errors").toString(), "1");
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(cases, std::vector<std::string>{"open the device"});
+  EXPECT_EQ(errors, std::vector<std::string>{why});
+  std::filesystem::remove(path);
+}
+
 TEST_F(CliRunTest, TapForCi) {
   const Outcome o =
       RunCli(RunArgs({"--tap"}), "send 0011\nget-feature 0\nexpect 0099 *\nsend 00\n");

@@ -38,6 +38,9 @@ TEST(LenientHex, AcceptedFormsAndRefusalsWithTheirPositions) {
       {"中00", {}, Kind::kBadCharacter, 1, "中"},
       {"00中g", {}, Kind::kBadCharacter, 3, "中"},  // one character, three bytes
       {"é0x", {}, Kind::kBadCharacter, 1, "é"},
+      // A stray continuation byte is a character of its own, not part of the one before.
+      {"00 1\2321", {}, Kind::kBadCharacter, 5, "\232"},  // \232: the byte 9a
+      {"\232\2320", {}, Kind::kBadCharacter, 1, "\232\232"},
       {"00x11", {}, Kind::kBadCharacter, 3, "x"},     // x only right after a byte's 0
       {"0x0x11", {}, Kind::kBadCharacter, 4, "x"},    // one prefix per byte
       {"00 .. 11", {}, Kind::kBadCharacter, 4, "."},  // no wildcard outside patterns
@@ -48,6 +51,7 @@ TEST(LenientHex, AcceptedFormsAndRefusalsWithTheirPositions) {
       {"0x 11", {}, Kind::kSplitByte, 3, " "},
       {"0x", {}, Kind::kPrefixAtEnd, 2, "x"},
       {"00 0x", {}, Kind::kPrefixAtEnd, 5, "x"},
+      {"00 0X", {}, Kind::kPrefixAtEnd, 5, "X"},
       // An odd count of digits, separators and prefixes not counted.
       {"00 011", {}, Kind::kOddDigits, 0, "", 5},
       {"0x00 0x1", {}, Kind::kOddDigits, 0, "", 3},

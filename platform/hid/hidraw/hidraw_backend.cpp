@@ -64,8 +64,7 @@ std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
     return nullptr;
   }
   const std::string name = path.substr(path.rfind('/') + 1);
-  return std::make_shared<HidrawFile>(fd, request.access, std::move(descriptor),
-                                      HidDeviceOfNode(roots.sys, name));
+  return std::make_shared<HidrawFile>(fd, request.access, std::move(descriptor), roots.sys, name);
 }
 
 bool Claims(std::u16string_view path) {
@@ -92,30 +91,39 @@ std::vector<std::u16string> ListInterfaces() {
   return paths;
 }
 
-std::vector<HidInterfaceInfo> DescribeInterfaces() {
+std::vector<HidInterfaceInfo> DescribeInterfaces(const HidFacts& facts) {
   const Roots roots = CurrentRoots();
   std::vector<HidInterfaceInfo> infos;
   if (!roots.enabled) return infos;
   for (const auto& node : ListHidrawNodes(roots.sys, roots.dev)) {
-    const hidraw::HidUevent uevent = ReadHidUevent(node.hidDevice);
     HidInterfaceInfo info;
     info.path = node.devNode;
-    info.identityKnown = uevent.valid;
-    info.vendorId = uevent.vendorId;
-    info.productId = uevent.productId;
-    info.versionNumber = VersionNumberOf(node.hidDevice);
-    info.bus = uevent.valid ? BusName(uevent.bus) : "";
-    info.productName = uevent.name;
-    // USB's own strings apart, where there are some: HID_NAME joins
-    // manufacturer and product in one.
-    const UsbStrings usb = UsbStringsOf(node.hidDevice);
-    info.manufacturer = usb.manufacturer;
-    info.usbProduct = usb.product;
-    info.serialNumber = usb.serial.empty() ? uevent.uniq : usb.serial;
-    info.usageKnown = TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
-    const DevicePlace place = PlaceOf(node.hidDevice);
-    info.location = place.location;
-    info.interfaceNumber = place.interfaceNumber;
+    // The serial number off USB is HID_UNIQ, so the strings read it too.
+    const hidraw::HidUevent uevent =
+        facts.identity || facts.strings ? ReadHidUevent(node.hidDevice) : hidraw::HidUevent{};
+    if (facts.identity) {
+      info.identityKnown = uevent.valid;
+      info.vendorId = uevent.vendorId;
+      info.productId = uevent.productId;
+      info.bus = uevent.valid ? BusName(uevent.bus) : "";
+      info.productName = uevent.name;
+    }
+    if (facts.version) info.versionNumber = VersionNumberOf(node.hidDevice);
+    if (facts.strings) {
+      // USB's own strings apart, where there are some: HID_NAME joins
+      // manufacturer and product in one.
+      const UsbStrings usb = UsbStringsOf(node.hidDevice);
+      info.manufacturer = usb.manufacturer;
+      info.usbProduct = usb.product;
+      info.serialNumber = usb.serial.empty() ? uevent.uniq : usb.serial;
+    }
+    if (facts.usage)
+      info.usageKnown = TopCollectionOf(node.hidDevice, &info.usagePage, &info.usage);
+    if (facts.place) {
+      const DevicePlace place = PlaceOf(node.hidDevice);
+      info.location = place.location;
+      info.interfaceNumber = place.interfaceNumber;
+    }
     infos.push_back(std::move(info));
   }
   return infos;

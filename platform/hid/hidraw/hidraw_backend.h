@@ -11,7 +11,7 @@
 namespace corvel::hid::hidraw {
 
 std::vector<std::u16string> ListInterfaces();
-std::vector<HidInterfaceInfo> DescribeInterfaces();
+std::vector<HidInterfaceInfo> DescribeInterfaces(const HidFacts& facts);
 void RegisterNamespace();
 // A udev monitor (or the kernel's uevent socket where no udev daemon runs),
 // on a thread of its own; nullptr when no monitor can be had.

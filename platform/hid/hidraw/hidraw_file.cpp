@@ -15,11 +15,17 @@
 namespace corvel::hid::hidraw {
 
 HidrawFile::HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor,
-                       std::string hidDevice)
+                       std::string sysRoot, std::string name)
     : FdFile(fd, access),
       m_descriptor(std::move(descriptor)),
       m_numbered(hidparse::ParseReportLayout(m_descriptor.data(), m_descriptor.size()).numbered),
-      m_hidDevice(std::move(hidDevice)) {}
+      m_sysRoot(std::move(sysRoot)),
+      m_name(std::move(name)) {}
+
+const std::string& HidrawFile::HidDevice() {
+  std::call_once(m_hidDeviceFound, [this] { m_hidDevice = HidDeviceOfNode(m_sysRoot, m_name); });
+  return m_hidDevice;
+}
 
 long HidrawFile::ReadMessage(int fd, BYTE* buffer, DWORD count) {
   if (m_numbered) return ::read(fd, buffer, count);
@@ -39,7 +45,7 @@ bool HidrawFile::GetAttributes(HIDD_ATTRIBUTES* attributes) {
   }
   attributes->VendorID = static_cast<USHORT>(info.vendor);
   attributes->ProductID = static_cast<USHORT>(info.product);
-  attributes->VersionNumber = VersionNumberOf(m_hidDevice);
+  attributes->VersionNumber = VersionNumberOf(HidDevice());
   return true;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ namespace corvel::hid::hidraw {
 
 class HidrawFile final : public win32::FdFile, public HidIdentity {
  public:
-  HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor, std::string hidDevice);
+  // sysRoot and name ("hidraw3") find the HID device's sysfs directory, looked
+  // up the first time it is needed: most opens never need it.
+  HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descriptor, std::string sysRoot,
+             std::string name);
   bool GetAttributes(HIDD_ATTRIBUTES* attributes) override;
   // HIDIOCGFEATURE, HIDIOCSFEATURE, HIDIOCGINPUT: the kernel's layout is the
   // program's (byte 0 the report ID, usbhid drops a 0 for unnumbered devices).
@@ -42,7 +46,12 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
  private:
   const std::vector<std::uint8_t> m_descriptor;
   const bool m_numbered;
-  const std::string m_hidDevice;
+  const std::string& HidDevice();
+
+  const std::string m_sysRoot;
+  const std::string m_name;
+  std::once_flag m_hidDeviceFound;
+  std::string m_hidDevice;
 };
 
 }  // namespace corvel::hid::hidraw

@@ -6,7 +6,7 @@
 namespace corvel::hid::rec {
 
 std::vector<std::u16string> ListInterfaces() { return sim::ListInterfacesIn(kRecPathPrefix); }
-std::vector<HidInterfaceInfo> DescribeInterfaces() {
+std::vector<HidInterfaceInfo> DescribeInterfaces(const HidFacts&) {
   return sim::DescribeInterfacesIn(kRecPathPrefix);
 }
 void RegisterNamespace() { sim::RegisterNamespaceOf(kRecPathPrefix); }

@@ -15,7 +15,7 @@ namespace corvel::hid::rec {
 inline constexpr std::u16string_view kRecPathPrefix = u"\\\\?\\rec#";
 
 std::vector<std::u16string> ListInterfaces();
-std::vector<HidInterfaceInfo> DescribeInterfaces();
+std::vector<HidInterfaceInfo> DescribeInterfaces(const HidFacts& facts);
 void RegisterNamespace();
 std::unique_ptr<HidHotplugWatch> WatchInterfaces(HidChangeCallback callback);
 

@@ -28,7 +28,8 @@ void NotifyInterfaceChange(const HidInterfaceChange& change);
 
 // The row of the simulated devices proper (--simulate, tests).
 std::vector<std::u16string> ListInterfaces();
-std::vector<HidInterfaceInfo> DescribeInterfaces();
+// Every fact: the configuration holds them all.
+std::vector<HidInterfaceInfo> DescribeInterfaces(const HidFacts& facts);
 void RegisterNamespace();
 std::unique_ptr<HidHotplugWatch> WatchInterfaces(HidChangeCallback callback);
 

@@ -336,7 +336,9 @@ void RegisterNamespaceOf(std::u16string_view prefix) {
 }
 
 std::vector<std::u16string> ListInterfaces() { return ListInterfacesIn(kSimPathPrefix); }
-std::vector<HidInterfaceInfo> DescribeInterfaces() { return DescribeInterfacesIn(kSimPathPrefix); }
+std::vector<HidInterfaceInfo> DescribeInterfaces(const HidFacts&) {
+  return DescribeInterfacesIn(kSimPathPrefix);
+}
 void RegisterNamespace() { RegisterNamespaceOf(kSimPathPrefix); }
 
 }  // namespace sim

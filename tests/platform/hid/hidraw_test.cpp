@@ -110,8 +110,9 @@ TEST(HidrawFile, UnnumberedReportsGetALeadingZeroNumberedOnesPassAsTheyAre) {
     SCOPED_TRACE(numbered ? "numbered" : "unnumbered");
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-    Handle h(win32::InsertHandle(std::make_shared<HidrawFile>(
-        fds[0], GENERIC_READ | GENERIC_WRITE, MakeVendorReportDescriptor(numbered, 2, 8, 8), "")));
+    Handle h(win32::InsertHandle(
+        std::make_shared<HidrawFile>(fds[0], GENERIC_READ | GENERIC_WRITE,
+                                     MakeVendorReportDescriptor(numbered, 2, 8, 8), "", "")));
     Event e;
     OVERLAPPED ov{};
     ov.hEvent = e.h;

@@ -28,7 +28,7 @@ bool HidrawAddsLeadingZero(const Bytes& descriptor) {
   int fds[2];
   EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
   Handle h(win32::InsertHandle(
-      std::make_shared<hidraw::HidrawFile>(fds[0], GENERIC_READ, descriptor, "")));
+      std::make_shared<hidraw::HidrawFile>(fds[0], GENERIC_READ, descriptor, "", "")));
   const BYTE report[2] = {7, 8};
   EXPECT_EQ(::send(fds[1], report, sizeof report, 0), 2);
   Event e;
