@@ -32,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/dialog_driving.h"
 #include "bench/display_yardstick.h"
 #include "bench/exchange_long_run.h"
 #include "bench/painted_lines.h"
@@ -48,7 +49,9 @@
 namespace {
 
 using namespace std::chrono;
+using bench::Click;
 using bench::Percentile;
+using bench::RunEventLoopUntil;
 using bench::RunStats;
 using corvel::hid::sim::SimDevice;
 namespace uitest = corvel::ui::testing;
@@ -58,23 +61,6 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs the real event loop (no polling of our own in the UI thread) until
-// pred() holds or timeoutMs pass; pred is looked at ten times a second.
-void RunEventLoopUntil(const std::function<bool()>& pred, int timeoutMs) {
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (pred()) loop.quit();
-  });
-  check.start(100);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  if (!pred()) loop.exec();
-}
-
-void Click(CDialog& dlg, int id) {
-  qobject_cast<QPushButton*>(uitest::WidgetFromHandle(dlg.GetDlgItem(id)->m_hWnd))->click();
 }
 
 // The main dialog as shipped, with its timer 1 and its receive area watched

@@ -11,10 +11,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/dialog_driving.h"
+#include "bench/painted_lines.h"
 #include "bench/thread_cpu.h"
 #include "bench/ui_heartbeat.h"
 #include "device/device_connection.h"
@@ -39,26 +38,13 @@
 namespace {
 
 using namespace std::chrono;
+using bench::Click;
+using bench::RunEventLoopUntil;
 using corvel::hid::sim::SimDevice;
 namespace uitest = corvel::ui::testing;
 
 constexpr double kRate = 8000;
 std::string g_file;  // in the bench's own folder
-
-void RunEventLoopUntil(const std::function<bool()>& pred, int timeoutMs) {
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (pred()) loop.quit();
-  });
-  check.start(50);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  if (!pred()) loop.exec();
-}
-
-void Click(CDialog& dlg, int id) {
-  qobject_cast<QPushButton*>(uitest::WidgetFromHandle(dlg.GetDlgItem(id)->m_hWnd))->click();
-}
 
 struct Turn {
   std::uint64_t sent = 0, shown = 0, devDrop = 0, inFile = 0;
@@ -99,11 +85,6 @@ Turn RunTurn(CCorvelDlg& dlg, SimDevice& device, UiHeartbeat& heartbeat, long ui
       t.inFile = read.devices[0].reports.size();
   }
   return t;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -156,11 +137,12 @@ int main(int argc, char** argv) {
     Click(dlg, IDC_CLOSE_DEVICE);
   });
   std::remove(g_file.c_str());
+  const auto median = [](const std::vector<double>& v) { return bench::Percentile(v, 0.5); };
   std::printf(
       "median UI thread CPU: off %.3f s/s, on %.3f s/s (on/off %.2fx); median longest hold: off "
       "%.1f ms, on %.1f ms; %s\n",
-      Median(cpu[0]), Median(cpu[1]), Median(cpu[0]) > 0 ? Median(cpu[1]) / Median(cpu[0]) : 0,
-      Median(gap[0]), Median(gap[1]),
+      median(cpu[0]), median(cpu[1]), median(cpu[0]) > 0 ? median(cpu[1]) / median(cpu[0]) : 0,
+      median(gap[0]), median(gap[1]),
       lost ? "SOME REPORTS NOT SHOWN OR NOT IN THE FILE" : "every report shown and recorded");
   return 0;
 }

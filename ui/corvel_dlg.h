@@ -308,3 +308,5 @@ CString DescribeWriteError(DWORD dwError);
 CString WriteFailureLine(DWORD dwError);
 // Why a file could not be written, in the user's words (receive_menu.cpp).
 CString DescribeSaveError(DWORD dwError);
+// "hid-20261225-101502.EXT": the name a save dialog proposes, from now.
+CString ProposedFileName(const WCHAR* extension);

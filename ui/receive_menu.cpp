@@ -47,6 +47,17 @@ CString DescribeSaveError(DWORD dwError) {
   }
 }
 
+CString ProposedFileName(const WCHAR* extension) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  CString strName;
+  strName.Format(u"hid-%04u%02u%02u-%02u%02u%02u.%s", static_cast<unsigned>(now.wYear),
+                 static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay),
+                 static_cast<unsigned>(now.wHour), static_cast<unsigned>(now.wMinute),
+                 static_cast<unsigned>(now.wSecond), extension);
+  return strName;
+}
+
 namespace {
 
 // The receive area's text as a file holds it: "\r\n" becomes "\n", so each
@@ -129,13 +140,7 @@ void CCorvelDlg::OnReceiveSave() {
   m_editReceive.GetWindowText(strShown);
   const unsigned long long nLinesTaken = m_nReportLinesShown;
 
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  CString strName;
-  strName.Format(u"hid-%04u%02u%02u-%02u%02u%02u.txt", static_cast<unsigned>(now.wYear),
-                 static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay),
-                 static_cast<unsigned>(now.wHour), static_cast<unsigned>(now.wMinute),
-                 static_cast<unsigned>(now.wSecond));
+  const CString strName = ProposedFileName(u"txt");
   CWinApp* pApp = AfxGetApp();
   const CString strFolder =
       pApp ? pApp->GetProfileString(kProfileReceive, kProfileSaveFolder, u"") : CString();

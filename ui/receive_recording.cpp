@@ -4,7 +4,6 @@
 
 #include "device/device_connection.h"
 #include "platform/ui/cfiledialog.h"
-#include "platform/win32/sysinfo.h"
 #include "platform/win32/win32_error.h"
 #include "ui/corvel_dlg.h"
 
@@ -90,22 +89,6 @@ BOOL CReceiveRecorder::Stop() {
   return flushed && bClosed;
 }
 
-namespace {
-
-// "hid-20261225-101502.hid": when the recording began.
-CString ProposedRecordingName() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  CString strName;
-  strName.Format(u"hid-%04u%02u%02u-%02u%02u%02u.hid", static_cast<unsigned>(now.wYear),
-                 static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay),
-                 static_cast<unsigned>(now.wHour), static_cast<unsigned>(now.wMinute),
-                 static_cast<unsigned>(now.wSecond));
-  return strName;
-}
-
-}  // namespace
-
 void CCorvelDlg::OnReceiveRecord() {
   if (m_recorder.IsRunning()) {
     EndRecording(FALSE);
@@ -116,7 +99,7 @@ void CCorvelDlg::OnReceiveRecord() {
   CWinApp* pApp = AfxGetApp();
   const CString strFolder =
       pApp ? pApp->GetProfileString(kProfileReceive, kProfileSaveFolder, u"") : CString();
-  CFileDialog dlg(FALSE, u"hid", ProposedRecordingName(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog dlg(FALSE, u"hid", ProposedFileName(u"hid"), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                   u"HID 录制文件 (*.hid)|*.hid|所有文件 (*.*)|*.*||", this);
   dlg.m_ofn.lpstrTitle = u"录制到文件";
   if (!strFolder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = strFolder;

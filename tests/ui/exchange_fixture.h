@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -115,6 +117,13 @@ inline void Choose(CDialog& dlg, const QString& text) {
     }
   }
   ADD_FAILURE() << "no entry " << text.toStdString();
+}
+
+// The settings file the dialog keeps its choices in.
+inline QString ProfileFile() {
+  const QString app = QString::fromUtf16(AfxGetAppName());
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + app + "/" +
+         app + ".conf";
 }
 
 class ExchangeTest : public ::testing::Test {

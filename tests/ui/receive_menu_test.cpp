@@ -24,12 +24,6 @@
 namespace exchange_test {
 namespace {
 
-QString ProfileFile() {
-  const QString app = QString::fromUtf16(AfxGetAppName());
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + app + "/" +
-         app + ".conf";
-}
-
 class ReceiveMenuTest : public ExchangeTest {
  protected:
   void SetUp() override {

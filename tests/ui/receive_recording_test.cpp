@@ -76,6 +76,10 @@ bool WaitForLine(CCorvelDlg& dlg, const QString& line) {
 
 class RecordingTest : public ExchangeTest {
  protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    QFile::remove(ProfileFile());  // the receive lines as they are at first
+  }
   void TearDown() override {
     SetFileDialogHook({});
     ExchangeTest::TearDown();
@@ -242,7 +246,7 @@ TEST_F(RecordingTest, SendsRemovalsAndReturnsGoIntoTheFileAmongTheReports) {
          ASSERT_TRUE(WaitForLines(dlg, 1));
          Send(dlg, "01020304");
          d->EmitInputReport({0x01, 0xb1, 0xb2, 0xb3});
-         ASSERT_TRUE(WaitForLines(dlg, 2));
+         ASSERT_TRUE(WaitForLine(dlg, "[2] ----->01b1b2b3"));
        },
        IDC_CLOSE_DEVICE,
        {"E: 4 01 a1 a2 a3", "# <----- 4 01 02 03 04", "E: 4 01 b1 b2 b3"}},

@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/internal/dialog_widget.h"
 #include "platform/ui/internal/list_view.h"
 #include "platform/ui/internal/ui_queue.h"
 #include "platform/ui/internal/window_proc.h"
+#include "platform/ui/internal/wrap_layout.h"
 
 namespace corvel::ui {
 namespace {
@@ -42,6 +44,9 @@ Built MakeControl(const DialogItemTemplate& item, QWidget* parent) {
     case ControlClass::Edit:
       if (item.dwStyle & ES_MULTILINE) {
         auto* e = new QPlainTextEdit(parent);
+        auto* doc = new QTextDocument(e);
+        doc->setDocumentLayout(new WrapLayout(doc, e));
+        e->setDocument(doc);
         e->setReadOnly(item.dwStyle & ES_READONLY);
         e->setUndoRedoEnabled(false);
         e->setVerticalScrollBarPolicy(item.dwStyle & WS_VSCROLL ? Qt::ScrollBarAlwaysOn
