@@ -1,14 +1,28 @@
 #!/bin/sh
 # kernel-bench.sh BUILD: boots the kernel guest for the benchmarks alone
 # (the cases kernel_bench_* of tests/kernel/cases.cmake) and prints their
-# figures. The guest image is made or checked first, as the tests do.
+# figures; then a slowed guest for the slowed ones. The guest image is made
+# or checked first, as the tests do. The reader benchmark runs at its own
+# length here (its tests give it tiny turns).
 set -eu
 build=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
 "$here/tests/kernel/build-guest.sh" "$build/tests/kernel/guest" "$here/tests/kernel/init.sh" >/dev/null
+# full_length LIST: the bench cases of LIST, the reader benchmark's lengths
+# dropped and its time limit raised.
+full_length() {
+  grep -v '^run_case' "$1"
+  grep "^run_case 'kernel_bench_" "$1" |
+    sed -E "/^run_case 'kernel_bench_read/ { s/( '[0-9.]+')+\$//; s/^(run_case '[^']*' '[^']*' )'[0-9]+'/\\1'400'/; }"
+}
 cases=$build/bench/kernel-bench-cases.sh
-{ grep -v '^run_case' "$build/tests/kernel/cases.sh"; grep "^run_case 'kernel_bench_" "$build/tests/kernel/cases.sh"; } >"$cases"
+full_length "$build/tests/kernel/cases.sh" >"$cases"
 "$here/tests/kernel/run-guest.sh" "$build/tests/kernel/guest" "$build/bench/kernel-bench-results" \
-  "$cases" 240 "$here" "$build"
+  "$cases" 600 "$here" "$build"
 cat "$build/bench/kernel-bench-results"/kernel_bench_*.log
+cases=$build/bench/kernel-bench-slowed-cases.sh
+full_length "$build/tests/kernel/cases-slowed.sh" >"$cases"
+CORVEL_GUEST_SLOWED=1 "$here/tests/kernel/run-guest.sh" "$build/tests/kernel/guest" \
+  "$build/bench/kernel-bench-slowed-results" "$cases" 900 "$here" "$build"
+cat "$build/bench/kernel-bench-slowed-results"/kernel_bench_*.log

@@ -12,24 +12,23 @@ BOOL CReceiveRecorder::Start(const CString& strPath, const corvel::hid::Recorded
   auto file = std::make_unique<CFile>();
   if (!file->Open(strPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
   CFile* pFile = file.get();
-  DWORD dwWriteError = ERROR_SUCCESS;
+  m_dwError = ERROR_SUCCESS;
   auto recording = std::make_unique<ReportRecording>(
-      [this, pFile, &dwWriteError](const char* bytes, std::size_t count) {
-        // A flush holds little more than 64 KiB: a UINT takes it.
+      [this, pFile](const char* bytes, std::size_t count) {
+        // 64 KiB and at most one drained batch beyond: far below what a UINT holds.
         if (pFile->Write(bytes, static_cast<UINT>(count))) return true;
-        m_dwError = dwWriteError = GetLastError();
+        m_dwError = GetLastError();
         return false;
       },
       header, ReportRecording::Clock::now());
   if (recording->Failed()) {
-    SetLastError(dwWriteError);
+    SetLastError(m_dwError);
     return FALSE;  // the scratch file goes with file
   }
   if (!file->Publish()) return FALSE;
   m_file = std::move(file);
   m_recording = std::move(recording);
   m_strPath = strPath;
-  m_dwError = ERROR_SUCCESS;
   m_nWritten = 0;
   return TRUE;
 }

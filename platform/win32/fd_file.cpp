@@ -39,8 +39,8 @@ FdFile::~FdFile() {
 
 long FdFile::ReadMessage(int fd, BYTE* buffer, DWORD count) { return ::read(fd, buffer, count); }
 
-FdFile::Attempt FdFile::TryReadLocked(short revents, BYTE* buffer, DWORD count, DWORD* status,
-                                      DWORD* bytes) {
+FdFile::Attempt FdFile::TryRead(short revents, BYTE* buffer, DWORD count, DWORD* status,
+                                DWORD* bytes) {
   if (revents & POLLIN) {
     const long n = ReadMessage(m_fd, buffer, count);
     const int err = errno;
@@ -59,14 +59,35 @@ FdFile::Attempt FdFile::TryReadLocked(short revents, BYTE* buffer, DWORD count, 
   } else if (!(revents & kGoneEvents)) {
     return Attempt::kAgain;
   }
-  MarkGoneLocked();
   return Attempt::kGone;
+}
+
+bool FdFile::TakeLoneRead(const OVERLAPPED* ov, PendingIo* io) {
+  for (unsigned state = m_lone.load();; state = m_lone.load()) {
+    if (state == kLoneIdle) return false;
+    // Busy: being started or read into, which takes one system call at most.
+    if (state == kLoneBusy) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (!m_lone.compare_exchange_weak(state, kLoneBusy)) continue;
+    if (ov != nullptr && !m_loneRead.io.Is(ov)) {
+      m_lone.store(kLonePending);
+      return false;
+    }
+    *io = std::move(m_loneRead.io);
+    m_lone.store(kLoneIdle);
+    return true;
+  }
 }
 
 void FdFile::MarkGoneLocked() {
   m_gone = true;
+  PendingIo lone;
+  if (TakeLoneRead(nullptr, &lone)) lone.Complete(GoneError(), 0);
   for (ReadOp& op : m_reads) op.io.Complete(GoneError(), 0);
   m_reads.clear();
+  m_queuedReads.store(0);
   for (WriteOp& op : m_writes) op.io.Complete(GoneError(), 0);
   m_writes.clear();
   if (m_writeInFlight) {
@@ -86,6 +107,8 @@ bool FdFile::EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)()) {
 }
 
 IoStart FdFile::StartRead(void* buffer, DWORD count, PendingIo& io) {
+  IoStart lone;
+  if (count != 0 && StartLoneRead(buffer, count, io, &lone)) return lone;
   std::lock_guard lock(m_mutex);
   if (m_closing) return IoStart::Failed(ERROR_INVALID_HANDLE);
   if (m_gone) return IoStart::Failed(GoneError());
@@ -94,20 +117,69 @@ IoStart FdFile::StartRead(void* buffer, DWORD count, PendingIo& io) {
   // No thread of ours: whoever waits for the event polls the fd and reads.
   io.DriveBy(weak_from_this());
   m_reads.push_back(ReadOp{bytes, count, std::move(io)});
+  m_queuedReads.store(m_reads.size());
   return IoStart::Pending();
+}
+
+bool FdFile::StartLoneRead(void* buffer, DWORD count, PendingIo& io, IoStart* result) {
+  unsigned idle = kLoneIdle;
+  if (m_queuedReads.load() != 0 || !m_lone.compare_exchange_strong(idle, kLoneBusy)) return false;
+  // After the claim: a close or removal that set its flag before it finds
+  // the slot busy, waits, and ends the read; one that set it after is seen.
+  if (m_closing.load()) {
+    *result = IoStart::Failed(ERROR_INVALID_HANDLE);
+  } else if (m_gone.load()) {
+    *result = IoStart::Failed(GoneError());
+  } else {
+    io.DriveBy(weak_from_this());
+    m_loneRead = ReadOp{static_cast<BYTE*>(buffer), count, std::move(io)};
+    m_lone.store(kLonePending);
+    *result = IoStart::Pending();
+    return true;
+  }
+  m_lone.store(kLoneIdle);
+  return true;
 }
 
 short FdFile::Events() const { return POLLIN; }
 
 void FdFile::Ready(short revents) {
+  DWORD status = 0, n = 0;
+  unsigned pending = kLonePending;
+  if (m_lone.compare_exchange_strong(pending, kLoneBusy)) {
+    // kAgain: another waiter took the report first; the caller polls again.
+    // Closing: the close ends the read.
+    const Attempt a = m_closing.load()
+                          ? Attempt::kAgain
+                          : TryRead(revents, m_loneRead.buffer, m_loneRead.count, &status, &n);
+    if (a == Attempt::kAgain) {
+      m_lone.store(kLonePending);
+      return;
+    }
+    PendingIo io = std::move(m_loneRead.io);
+    m_lone.store(kLoneIdle);
+    if (a == Attempt::kDone) {
+      io.Complete(status, n);
+      return;
+    }
+    m_gone = true;  // before the slot's read ends: no read starts after it
+    io.Complete(GoneError(), 0);
+    std::lock_guard lock(m_mutex);
+    MarkGoneLocked();
+    return;
+  }
+  // The queued reads wait for the lone one: one read() at a time, in order.
+  if (pending != kLoneIdle || m_queuedReads.load() == 0) return;
   std::lock_guard lock(m_mutex);
   if (m_closing || m_reads.empty()) return;
   ReadOp& op = m_reads.front();
-  DWORD status = 0, n = 0;
-  // kAgain: another waiter took the report first; the caller polls again.
-  if (TryReadLocked(revents, op.buffer, op.count, &status, &n) == Attempt::kDone) {
+  const Attempt a = TryRead(revents, op.buffer, op.count, &status, &n);
+  if (a == Attempt::kGone) {
+    MarkGoneLocked();
+  } else if (a == Attempt::kDone) {
     op.io.Complete(status, n);
     m_reads.pop_front();
+    m_queuedReads.store(m_reads.size());
   }
 }
 
@@ -192,7 +264,10 @@ bool FdFile::Cancel(const OVERLAPPED* ov) {
       found = true;
       return true;
     };
+    PendingIo lone;
+    if (TakeLoneRead(ov, &lone)) abort(lone);
     std::erase_if(m_reads, [&](ReadOp& op) { return abort(op.io); });
+    m_queuedReads.store(m_reads.size());
     std::erase_if(m_writes, [&](WriteOp& op) { return abort(op.io); });
     if (m_writeInFlight && abort(*m_writeInFlight)) m_writeInFlight.reset();
   }

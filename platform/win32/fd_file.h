@@ -6,7 +6,9 @@
 // the thread that waits for that event (WaitForSingleObject,
 // WaitForMultipleObjects, GetOverlappedResult) polls the fd along with the
 // events it waits on and reads the message itself, so a reader that waits on
-// its read and a stop event makes one poll() and one read() per report. Until
+// its read and a stop event makes one poll() and one read() per report. A
+// read started while no other is queued takes no lock, from its start to its
+// completion; only a second read at once waits in the locked queue. Until
 // someone waits or tests, a report stays in the kernel's queue. Writes always
 // go to a writer thread, because a device's write() may block in the kernel
 // for seconds; the caller never waits. It starts on first use and uses no CPU
@@ -25,6 +27,7 @@
 // in the kernel (seen: 5 s), so the closing thread must not make the call.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -60,7 +63,8 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
 
   // Reads one message into buffer (count >= 1) once poll() has found the fd
   // readable; returns the bytes placed or -1 with errno. Backends override it
-  // to change the layout of what they read (called with the object's lock held).
+  // to change the layout of what they read (called from any waiting thread,
+  // one call at a time for each read).
   virtual long ReadMessage(int fd, BYTE* buffer, DWORD count);
 
  private:
@@ -76,19 +80,33 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   enum class Attempt { kDone, kAgain, kGone };
 
   // One read after poll() gave revents. kDone sets *status and *bytes.
-  Attempt TryReadLocked(short revents, BYTE* buffer, DWORD count, DWORD* status, DWORD* bytes);
+  Attempt TryRead(short revents, BYTE* buffer, DWORD count, DWORD* status, DWORD* bytes);
+  // The lone read's record when it is pending on ov (any, for nullptr):
+  // moved to *io, and the slot free again.
+  bool TakeLoneRead(const OVERLAPPED* ov, PendingIo* io);
+  // A read into the lone slot when it is free and nothing is queued: true
+  // with *result (pending, or failed because the file is closing or gone).
+  bool StartLoneRead(void* buffer, DWORD count, PendingIo& io, IoStart* result);
   void MarkGoneLocked();
   bool EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)());
   void WriteLoop();
 
   const int m_fd;
+  // The read started while no other was queued, outside m_mutex: whoever
+  // moves m_lone from kLoneIdle or kLonePending to kLoneBusy owns m_loneRead
+  // until it moves it on again, holding no lock meanwhile.
+  enum : unsigned { kLoneIdle, kLonePending, kLoneBusy };
+  std::atomic<unsigned> m_lone{kLoneIdle};
+  ReadOp m_loneRead{};
   std::mutex m_mutex;
-  std::deque<ReadOp> m_reads;
+  std::deque<ReadOp> m_reads;                 // the reads after the lone one
+  std::atomic<std::size_t> m_queuedReads{0};  // m_reads.size(), written under m_mutex
   std::deque<WriteOp> m_writes;
   std::optional<PendingIo> m_writeInFlight;  // taken from m_writes by the writer
   bool m_writeInKernel = false;              // the writer is inside write()
-  bool m_gone = false;
-  bool m_closing = false;
+  // Written under m_mutex; read without it where a read starts or is carried out.
+  std::atomic<bool> m_gone{false};
+  std::atomic<bool> m_closing{false};
   Signal m_writeWake;
   std::thread m_writer;
 };

@@ -1,18 +1,52 @@
 #include "platform/win32/kernel_object.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
-#include <unordered_map>
+#include <thread>
 
 #include "platform/win32/win32_error.h"
 
 namespace corvel::win32 {
 namespace {
 
+// A handle value is (generation << kIndexBits | slot index) << 2: a multiple
+// of 4 like Windows handle values, never 0 (generations start at 1), and a
+// closed value comes back only after its slot has been reused kGenerations
+// times. Lookups take no lock: a reader is every thread that waits, reads or
+// sets an event, once or more per report, while opens and closes are rare
+// and take the table's mutex.
+constexpr unsigned kIndexBits = 18;
+constexpr std::uint32_t kGenerations = 1u << (30 - kIndexBits);
+constexpr std::size_t kChunkSlots = 1024;
+constexpr std::size_t kChunks = (std::size_t{1} << kIndexBits) / kChunkSlots;
+
+// state: the slot's tag (generation, and kLive while a handle is open) in the
+// high half, the lookups in progress in the low half. A lookup raises the low
+// half before it looks at the tag and copies the object only if the tag is its
+// handle's; a close takes kLive away and then waits for the lookups in
+// progress before it lets go of the object.
+constexpr std::uint64_t kLive = std::uint64_t{1} << 31;
+constexpr std::uint64_t kTagShift = 32;
+constexpr std::uint64_t kLookups = 0xFFFFFFFFu;
+
+struct Slot {
+  std::atomic<std::uint64_t> state{0};
+  std::shared_ptr<KernelObject> object;  // written only while no lookup can copy it
+  std::uint32_t generation = 0;          // under the table's mutex
+};
+
+struct Chunk {
+  Slot slots[kChunkSlots];
+};
+
 struct HandleTable {
-  std::mutex mutex;
-  std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
-  std::uintptr_t next = 0x100;  // multiples of 4, like Windows handle values
+  std::mutex mutex;  // inserts and removes
+  std::atomic<Chunk*> chunks[kChunks] = {};
+  std::size_t used = 0;          // slots handed out so far
+  std::deque<std::size_t> free;  // closed slots, oldest first: a value recurs late
+  std::size_t open = 0;
 };
 
 HandleTable& Table() {
@@ -20,26 +54,76 @@ HandleTable& Table() {
   return *table;
 }
 
+std::uint64_t TagOf(std::uint32_t generation) { return (kLive | generation) << kTagShift; }
+
+Slot* SlotAt(HandleTable& table, std::size_t index) {
+  if (index >= kChunks * kChunkSlots) return nullptr;
+  Chunk* chunk = table.chunks[index / kChunkSlots].load(std::memory_order_acquire);
+  return chunk ? &chunk->slots[index % kChunkSlots] : nullptr;
+}
+
+bool Decode(HANDLE handle, std::size_t* index, std::uint32_t* generation) {
+  const auto value = reinterpret_cast<std::uintptr_t>(handle);
+  if ((value & 3) != 0 || (value >> 32) != 0) return false;
+  *index = (value >> 2) & ((std::size_t{1} << kIndexBits) - 1);
+  *generation = static_cast<std::uint32_t>(value >> (2 + kIndexBits));
+  return *generation != 0;
+}
+
+// The slot a handle names while it is open, found without the mutex; the
+// caller holds the mutex.
+Slot* OpenSlotLocked(HandleTable& table, HANDLE handle) {
+  std::size_t index = 0;
+  std::uint32_t generation = 0;
+  if (!Decode(handle, &index, &generation)) return nullptr;
+  Slot* slot = SlotAt(table, index);
+  if (slot == nullptr || (slot->state.load() & ~kLookups) != TagOf(generation)) return nullptr;
+  return slot;
+}
+
 }  // namespace
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
-  const std::uintptr_t value = table.next;
-  table.next += 4;
-  table.objects.emplace(value, std::move(object));
+  std::size_t index = 0;
+  if (!table.free.empty()) {
+    index = table.free.front();
+    table.free.pop_front();
+  } else {
+    index = table.used++;
+    auto& chunk = table.chunks[index / kChunkSlots];
+    if (chunk.load(std::memory_order_relaxed) == nullptr) {
+      chunk.store(new Chunk, std::memory_order_release);  // kept for the process's life
+    }
+  }
+  Slot& slot = *SlotAt(table, index);
+  slot.generation = slot.generation % (kGenerations - 1) + 1;
+  slot.object = std::move(object);
+  // The object before the tag: a lookup that sees the tag sees the object.
+  std::uint64_t state = slot.state.load(std::memory_order_relaxed);
+  while (!slot.state.compare_exchange_weak(state, TagOf(slot.generation) | (state & kLookups),
+                                           std::memory_order_release)) {
+  }
+  ++table.open;
+  const std::uintptr_t value = ((std::uintptr_t{slot.generation} << kIndexBits) | index) << 2;
   return reinterpret_cast<HANDLE>(value);
 }
 
 std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle) {
   HandleTable& table = Table();
-  std::lock_guard lock(table.mutex);
-  auto it = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (it == table.objects.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
+  std::size_t index = 0;
+  std::uint32_t generation = 0;
+  Slot* slot = Decode(handle, &index, &generation) ? SlotAt(table, index) : nullptr;
+  if (slot != nullptr) {
+    const std::uint64_t state = slot->state.fetch_add(1, std::memory_order_acquire);
+    std::shared_ptr<KernelObject> object;
+    if ((state & ~kLookups) == TagOf(generation)) object = slot->object;
+    slot->state.fetch_sub(1, std::memory_order_release);
+    if (object) return object;
   }
-  return it->second;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
 }
 
 bool RemoveHandle(HANDLE handle) {
@@ -47,13 +131,20 @@ bool RemoveHandle(HANDLE handle) {
   {
     HandleTable& table = Table();
     std::lock_guard lock(table.mutex);
-    auto it = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == table.objects.end()) {
+    Slot* slot = OpenSlotLocked(table, handle);
+    if (slot == nullptr) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
-    object = std::move(it->second);
-    table.objects.erase(it);
+    slot->state.fetch_and(~(kLive << kTagShift), std::memory_order_relaxed);
+    // A lookup that saw the tag is copying the object: a few instructions.
+    while ((slot->state.load(std::memory_order_acquire) & kLookups) != 0) {
+      std::this_thread::yield();
+    }
+    object = std::move(slot->object);
+    table.free.push_back(static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(handle) >> 2) &
+                                                  ((std::size_t{1} << kIndexBits) - 1)));
+    --table.open;
   }
   // Outside the table lock: closing may join a worker that itself uses handles.
   object->OnLastHandleClosed();
@@ -63,7 +154,7 @@ bool RemoveHandle(HANDLE handle) {
 std::size_t OpenHandleCount() {
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
-  return table.objects.size();
+  return table.open;
 }
 
 }  // namespace corvel::win32

@@ -31,8 +31,8 @@ void PendingIo::Complete(DWORD status, DWORD bytes) {
   m_event.reset();
 }
 
-void PendingIo::DriveBy(std::weak_ptr<WaitDriver> driver) {
-  if (m_ov != nullptr) m_event->WaitSignal()->SetDriver(std::move(driver));
+void PendingIo::DriveBy(const std::weak_ptr<WaitDriver>& driver) {
+  if (m_ov != nullptr) m_event->WaitSignal()->SetDriver(driver);
 }
 
 void PendingIo::FailAtOnce(DWORD status) {

@@ -30,7 +30,7 @@ class PendingIo {
   // For a backend that leaves the transfer to whoever waits for its event:
   // from now until completion, waits on the event poll driver's fd and call
   // driver->Ready (see WaitDriver in signal.h).
-  void DriveBy(std::weak_ptr<WaitDriver> driver);
+  void DriveBy(const std::weak_ptr<WaitDriver>& driver);
 
   // Records a failure found inside the starting call: the record gets the
   // status and 0 bytes, the event stays unsignalled.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+#include <thread>
 
 namespace corvel::win32 {
 
@@ -17,52 +18,94 @@ Signal::Signal(Polling polling)
 Signal::~Signal() { ::close(m_fd); }
 
 void Signal::Set() {
-  if (m_set.load(std::memory_order_acquire)) return;  // nothing left to do: see SetLocked
-  std::lock_guard lock(m_mutex);
-  SetLocked();
+  unsigned state = m_state.load(std::memory_order_acquire);
+  while (!(state & kSet) && !NeedsFd(state)) {
+    if (m_state.compare_exchange_weak(state, state | kSet, std::memory_order_acq_rel)) return;
+  }
+  if (!(state & kSet)) SetSlow(0);
 }
 
-void Signal::SetLocked() {
-  m_set.store(true, std::memory_order_release);
-  // Once set, BeginPoll registers no poller: a poller that needs the eventfd
-  // registered before this point, and finds it written here.
-  if (m_fdSet || (m_polling == Polling::kWhileWaited && m_pollers.load() == 0)) return;
+void Signal::SetClearingDriver() {
+  unsigned state = m_state.load(std::memory_order_acquire);
+  while (!NeedsFd(state) || (state & kSet)) {
+    if (m_state.compare_exchange_weak(state, (state | kSet) & ~kDriven,
+                                      std::memory_order_acq_rel)) {
+      return;
+    }
+  }
+  SetSlow(kDriven);
+}
+
+// A poller registered before the set must find the eventfd written; one that
+// registers after it finds kSet in BeginPoll and does not poll.
+void Signal::SetSlow(unsigned clear) {
+  std::lock_guard lock(m_mutex);
+  unsigned state = m_state.load(std::memory_order_acquire);
+  bool write = false;
+  do {
+    write = !(state & kSet) && NeedsFd(state);
+  } while (!m_state.compare_exchange_weak(state, ((state | kSet) & ~clear) | (write ? kFdSet : 0),
+                                          std::memory_order_acq_rel));
+  if (!write) return;
   const std::uint64_t one = 1;
   // Cannot fail: the counter is 0 here, and a non-blocking eventfd only
   // refuses a write that would overflow it.
   [[maybe_unused]] ssize_t n = ::write(m_fd, &one, sizeof one);
-  m_fdSet = true;
-}
-
-void Signal::SetClearingDriver() {
-  std::lock_guard lock(m_mutex);
-  m_driver.reset();
-  SetLocked();
 }
 
 void Signal::Reset() {
-  if (!m_set.load(std::memory_order_acquire)) return;  // and so no eventfd to read either
+  unsigned state = m_state.load(std::memory_order_acquire);
+  while ((state & (kSet | kFdSet)) == kSet) {
+    if (m_state.compare_exchange_weak(state, state & ~kSet, std::memory_order_acq_rel)) return;
+  }
+  if (!(state & kSet)) return;  // and so no eventfd to read either
   std::lock_guard lock(m_mutex);
-  m_set.store(false, std::memory_order_release);
-  if (!m_fdSet) return;
+  state = m_state.fetch_and(~(kSet | kFdSet), std::memory_order_acq_rel);
+  if (!(state & kFdSet)) return;
   std::uint64_t value = 0;
   [[maybe_unused]] ssize_t n = ::read(m_fd, &value, sizeof value);
-  m_fdSet = false;
+}
+
+template <class F>
+void Signal::WithDriver(F&& use) {
+  if (m_driverUse.fetch_add(1, std::memory_order_acquire) & kChanging) {
+    m_driverUse.fetch_sub(1, std::memory_order_relaxed);
+    std::lock_guard lock(m_mutex);
+    use(m_driver);
+    return;
+  }
+  use(m_driver);
+  m_driverUse.fetch_sub(1, std::memory_order_release);
 }
 
 bool Signal::BeginPoll(std::shared_ptr<WaitDriver>* driver) {
-  std::lock_guard lock(m_mutex);
-  if (m_set.load(std::memory_order_relaxed)) return true;
-  ++m_pollers;
-  *driver = m_driver.lock();
+  unsigned state = m_state.load(std::memory_order_acquire);
+  do {
+    if (state & kSet) return true;
+  } while (!m_state.compare_exchange_weak(state, state + kPoller, std::memory_order_acq_rel));
+  if (state & kDriven) {
+    WithDriver([&](const std::weak_ptr<WaitDriver>& d) { *driver = d.lock(); });
+  }
   return false;
 }
 
-void Signal::EndPoll() { --m_pollers; }
+void Signal::EndPoll() { m_state.fetch_sub(kPoller, std::memory_order_release); }
 
-void Signal::SetDriver(std::weak_ptr<WaitDriver> driver) {
-  std::lock_guard lock(m_mutex);
-  m_driver = std::move(driver);
+void Signal::SetDriver(const std::weak_ptr<WaitDriver>& driver) {
+  bool same = false;
+  WithDriver([&](const std::weak_ptr<WaitDriver>& d) {
+    same = !d.owner_before(driver) && !driver.owner_before(d) && !d.expired();
+  });
+  if (!same) {
+    std::lock_guard lock(m_mutex);
+    m_driverUse.fetch_or(kChanging, std::memory_order_acquire);
+    while ((m_driverUse.load(std::memory_order_acquire) & ~kChanging) != 0) {
+      std::this_thread::yield();
+    }
+    m_driver = driver;
+    m_driverUse.fetch_and(~kChanging, std::memory_order_release);
+  }
+  m_state.fetch_or(kDriven, std::memory_order_release);
 }
 
 }  // namespace corvel::win32

@@ -36,38 +36,51 @@ class Signal {
   Signal& operator=(const Signal&) = delete;
 
   // Set and Reset are idempotent; the eventfd counter is kept at 0 or 1.
+  // Neither takes a lock or makes a system call unless the eventfd changes:
+  // a reader's read event is set and reset once per report.
   void Set();
   void Reset();
-  // Set and clear the driver in one step: how a carried-out transfer ends.
+  // Set and end the transfer its waiters carry out in one step: how a
+  // carried-out transfer ends.
   void SetClearingDriver();
   // An acquire load, so a thread that sees the signal set also sees every
   // write the setter made before Set (the waits rely on this).
-  bool IsSet() const { return m_set.load(std::memory_order_acquire); }
+  bool IsSet() const { return (m_state.load(std::memory_order_acquire) & kSet) != 0; }
   int PollFd() const { return m_fd; }
 
   // For a thread about to poll PollFd(): true when the signal is set already
-  // (nothing to wait for); otherwise false, *driver gets the signal's driver
-  // (or nullptr), and from then on until EndPoll a Set makes PollFd()
-  // readable. Each false return needs one EndPoll.
+  // (nothing to wait for); otherwise false, *driver gets the driver of the
+  // transfer that runs on the signal (or nullptr), and from then on until
+  // EndPoll a Set makes PollFd() readable. Each false return needs one EndPoll.
   bool BeginPoll(std::shared_ptr<WaitDriver>* driver);
   void EndPoll();
 
-  // The transfer behind the signal while one runs that its waiters carry out
-  // (see WaitDriver). The signal holds no ownership.
-  void SetDriver(std::weak_ptr<WaitDriver> driver);
+  // A transfer that its waiters carry out (see WaitDriver) runs on the
+  // signal from now until SetClearingDriver. The signal holds no ownership.
+  void SetDriver(const std::weak_ptr<WaitDriver>& driver);
 
  private:
-  void SetLocked();
+  // m_state: kSet, kFdSet (the eventfd counter is 1; implies kSet), kDriven
+  // (a transfer runs that its waiters carry out) and, from kPoller up, the
+  // threads between BeginPoll and EndPoll. Changes without the eventfd are
+  // one compare-and-swap; the eventfd's own changes happen under m_mutex, so
+  // its counter follows kFdSet.
+  static constexpr unsigned kSet = 1, kFdSet = 2, kDriven = 4, kPoller = 8;
+  // m_driverUse: copies of m_driver in progress, and kChanging while one
+  // thread replaces it under m_mutex (copies then take m_mutex too).
+  static constexpr unsigned kChanging = 1u << 31;
+
+  void SetSlow(unsigned clear);
+  bool NeedsFd(unsigned state) const { return m_polling == Polling::kAlways || state >= kPoller; }
+  template <class F>
+  void WithDriver(F&& use);
 
   const Polling m_polling;
   std::mutex m_mutex;
-  // Written under m_mutex; read without it on the fast paths. m_fdSet
-  // implies m_set.
-  std::atomic<bool> m_set{false};
-  bool m_fdSet = false;  // the eventfd counter is 1
-  // Raised under m_mutex (BeginPoll), lowered without it: a Set that still
-  // sees a poller that has left only writes the eventfd needlessly.
-  std::atomic<int> m_pollers{0};
+  std::atomic<unsigned> m_state{0};
+  std::atomic<unsigned> m_driverUse{0};
+  // The driver of the latest transfer; kept after it ends, as the next
+  // transfer on the signal is mostly on the same file.
   std::weak_ptr<WaitDriver> m_driver;
   int m_fd = -1;
 };

@@ -39,7 +39,10 @@ corvel_kernel_case(kernel_hotplug BINARY kernel_hotplug_test GADGETS replug8)
 corvel_kernel_case(kernel_security BINARY kernel_security_test)
 
 # The benchmark: figures only, it fails only when it cannot run.
-corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 2 3 GADGETS unnum8)
+# Tiny turns here; tools/kernel-bench.sh runs them at full length.
+corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 0.2 9 GADGETS unnum8)
+corvel_kernel_case(kernel_bench_read_slowed BINARY kernel_read_bench ARGS --slowed-guest 0.2 9
+  GADGETS unnum8 SLOWED)
 # A command's start beside a C program on libhidapi (built when libhidapi-dev
 # is there; the guest sees the host's libraries).
 if(HIDAPI_FOUND)

@@ -5,6 +5,8 @@
 # each case's log and exit status in RESULTS. PATH... are the trees the guest
 # must see (source and build): those under /tmp get a 9p share of their own.
 # Fails when the guest does not come back within TIMEOUT seconds.
+# CORVEL_GUEST_SLOWED=1 slows the guest's CPU down (-icount) and gives it two
+# vCPUs, which QEMU then runs in turn on one host thread.
 set -eu
 guest=$1 results=$2 cases=$3 limit=$4
 shift 4
@@ -44,10 +46,18 @@ done
 start=$(date +%s.%N)
 rc=0
 # -smp 1: more vCPUs than host cores slows TCG down a lot.
-timeout -k 5 "$limit" qemu-system-x86_64 -nodefaults -no-user-config -machine pc -accel tcg \
-  -cpu max -smp 1 -m 1024 -display none -no-reboot \
+cpus="-accel tcg -smp 1" slowed=""
+if [ "${CORVEL_GUEST_SLOWED:-0}" = 1 ]; then
+  cpus="-accel tcg,thread=single -icount shift=auto -smp 2"
+  # Without these the second vCPU takes minutes to come up (its delay loop
+  # calibration and the TSC check wait on the other vCPU's turn).
+  slowed="lpj=4000000 tsc=reliable"
+fi
+# shellcheck disable=SC2086
+timeout -k 5 "$limit" qemu-system-x86_64 -nodefaults -no-user-config -machine pc $cpus \
+  -cpu max -m 1024 -display none -no-reboot \
   -kernel "$guest/vmlinux" -initrd "$guest/initramfs.cpio" \
-  -append "console=ttyS0 quiet loglevel=4 panic=-1 corvel_results=$results corvel_runner=$here/guest-run.sh corvel_tmpshares=\"${tmpshares}\"" \
+  -append "console=ttyS0 quiet loglevel=4 panic=-1 $slowed corvel_results=$results corvel_runner=$here/guest-run.sh corvel_tmpshares=\"${tmpshares}\"" \
   -serial "file:$results/console.log" "$@" </dev/null || rc=$?
 end=$(date +%s.%N)
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/fileapi.h"
@@ -120,10 +121,15 @@ TEST_F(SocketFile, PendingReadsCompleteInOrderAndCancelEndsThem) {
   ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
   ASSERT_FALSE(ReadFile(m_file, buf2, sizeof buf2, nullptr, &ov2));
   DeviceSends({1});
-  DeviceSends({2, 2});
   DWORD n = 0;
   ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
   EXPECT_EQ(m_buf[0], 1);
+  // Started while the second still waits: it comes after it.
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  DeviceSends({2, 2});
+  DeviceSends({3, 3, 3});
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(n, 3u);
   ASSERT_TRUE(GetOverlappedResult(m_file, &ov2, &n, TRUE));
   EXPECT_EQ(n, 2u);
 
@@ -133,6 +139,38 @@ TEST_F(SocketFile, PendingReadsCompleteInOrderAndCancelEndsThem) {
   EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
   EXPECT_FALSE(CancelIoEx(m_file, &m_ov));
   EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+}
+
+// A reader's loop as the program's reader thread runs it, against a device
+// that sends as fast as it can, then the handle closed under a pending read.
+TEST_F(SocketFile, AReaderLoopGetsEveryReportInOrderAndTheCloseEndsItsRead) {
+  constexpr int kReports = 500;
+  Event stop;
+  std::thread device([this] {
+    for (int i = 0; i < kReports; ++i)
+      DeviceSends({static_cast<BYTE>(i), static_cast<BYTE>(i >> 8)});
+  });
+  HANDLE waits[] = {m_event.h, stop.h};
+  int next = 0;
+  for (; next < kReports; ++next) {
+    ResetEvent(m_event.h);
+    ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov);
+    DWORD n = 0;
+    if (WaitForMultipleObjects(2, waits, FALSE, 5000) != WAIT_OBJECT_0 ||
+        !GetOverlappedResult(m_file, &m_ov, &n, TRUE) || n != 2 ||
+        m_buf[0] + 256 * m_buf[1] != next) {
+      break;
+    }
+  }
+  device.join();
+  EXPECT_EQ(next, kReports);
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  std::thread closer([this] { CloseHandle(std::exchange(m_file, nullptr)); });
+  EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, 5000), WAIT_OBJECT_0);
+  closer.join();
+  DWORD n = 99;
+  EXPECT_FALSE(GetOverlappedResult(nullptr, &m_ov, &n, FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
 }
 
 TEST_F(SocketFile, DeviceGoneEndsPendingReadThenEverythingFailsAtOnce) {

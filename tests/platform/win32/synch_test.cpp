@@ -2,11 +2,14 @@
 #include "platform/win32/synch.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/win32/kernel_object.h"
+#include "platform/win32/signal.h"
 #include "platform/win32/win32_error.h"
 
 namespace {
@@ -53,6 +56,70 @@ TEST(Events, ClosedOrForeignHandlesFailWithInvalidHandle) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(WaitForSingleObject(INVALID_HANDLE_VALUE, 0), WAIT_FAILED);
   EXPECT_FALSE(SetEvent(nullptr));
+}
+
+bool FdReadable(const corvel::win32::Signal& s) {
+  pollfd p{s.PollFd(), POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+// A read event is set and reset once per report, mostly with nobody in
+// poll(): its eventfd is written only for a registered poller.
+TEST(Signals, TheEventfdIsWrittenOnlyWhileSomeonePollsIt) {
+  using corvel::win32::Signal;
+  struct Case {
+    const char* what;
+    Signal::Polling polling;
+    bool poller;    // a waiter between BeginPoll and EndPoll during the set
+    bool clearing;  // set by the end of a carried-out transfer
+    bool fdSet;
+  };
+  const Case cases[] = {
+      {"set, nobody polls", Signal::Polling::kWhileWaited, false, false, false},
+      {"transfer ends, nobody polls", Signal::Polling::kWhileWaited, false, true, false},
+      {"set while a waiter polls", Signal::Polling::kWhileWaited, true, false, true},
+      {"transfer ends while a waiter polls", Signal::Polling::kWhileWaited, true, true, true},
+      {"polled by anyone", Signal::Polling::kAlways, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Signal s(c.polling);
+    std::shared_ptr<corvel::win32::WaitDriver> driver;
+    if (c.poller) {
+      ASSERT_FALSE(s.BeginPoll(&driver));
+    }
+    c.clearing ? s.SetClearingDriver() : s.Set();
+    s.Set();  // idempotent
+    EXPECT_TRUE(s.IsSet());
+    EXPECT_EQ(FdReadable(s), c.fdSet);
+    if (c.poller) s.EndPoll();
+    EXPECT_TRUE(s.BeginPoll(&driver));  // set: nothing to wait for
+    s.Reset();
+    EXPECT_FALSE(s.IsSet());
+    EXPECT_FALSE(FdReadable(s));
+  }
+}
+
+// Two threads hand a turn back and forth, each resetting what woke it: a
+// set that lands before, during or after the other's poll() wakes it.
+TEST(Waits, SetsRacingAWaiterLoseNoWakeUp) {
+  Event ping, pong;
+  constexpr int kRounds = 2000;
+  std::thread other([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (WaitForSingleObject(ping.h, 5000) != WAIT_OBJECT_0) return;
+      ResetEvent(ping.h);
+      SetEvent(pong.h);
+    }
+  });
+  int rounds = 0;
+  for (; rounds < kRounds; ++rounds) {
+    SetEvent(ping.h);
+    if (WaitForSingleObject(pong.h, 5000) != WAIT_OBJECT_0) break;
+    ResetEvent(pong.h);
+  }
+  other.join();
+  EXPECT_EQ(rounds, kRounds);
 }
 
 TEST(Waits, LowestSignalledIndexWins) {
@@ -109,6 +176,34 @@ TEST(Waits, ClosingAHandleDuringAWaitIsSafe) {
   });
   EXPECT_EQ(WaitForSingleObject(h, 60), WAIT_TIMEOUT);
   closer.join();
+}
+
+// Lookups take no lock: one that races a close finds the object or nothing,
+// and a closed value never reaches the object that takes its slot later.
+TEST(Handles, AClosedValueNeverReachesAnotherObject) {
+  HANDLE old = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_TRUE(CloseHandle(old));
+  std::atomic<HANDLE> current{nullptr};
+  std::atomic<bool> done{false};
+  std::thread setter([&] {
+    while (!done) {
+      if (!SetEvent(current.load())) {
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+      }
+    }
+  });
+  int strays = 0;
+  for (int i = 0; i < 3000; ++i) {  // enough for the old slot to come round again
+    HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(h, old);
+    current = h;
+    if (SetEvent(old)) ++strays;
+    current = nullptr;
+    CloseHandle(h);
+  }
+  done = true;
+  setter.join();
+  EXPECT_EQ(strays, 0);
 }
 
 TEST(Handles, CloseReleasesEverything) {
