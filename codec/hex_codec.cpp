@@ -44,15 +44,16 @@ int PlainStringToBytes(const CString& str, BYTE* out) {
 
 CString RenderReceivedBytes(const BYTE* bytes, DWORD count, BOOL bHex) {
   static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string text;
-  text.reserve(bHex ? count * 2 : count);
+  // Written in place: a long report is thousands of characters a line.
+  std::u16string text(bHex ? std::size_t{count} * 2 : count, u'\0');
+  char16_t* out = text.data();
   for (DWORD i = 0; i < count; ++i) {
     const BYTE b = bytes[i];
     if (bHex) {
-      text += kDigits[b >> 4];
-      text += kDigits[b & 0x0F];
+      *out++ = kDigits[b >> 4];
+      *out++ = kDigits[b & 0x0F];
     } else {
-      text += (b >= 0x20 && b <= 0x7E) ? static_cast<char16_t>(b) : u'.';
+      *out++ = (b >= 0x20 && b <= 0x7E) ? static_cast<char16_t>(b) : u'.';
     }
   }
   return CString(std::move(text));

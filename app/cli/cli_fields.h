@@ -22,13 +22,18 @@ struct DeviceIdentity {
 
 class CliFields {
  public:
+  CliFields() = default;
+  // m_user points into m_set.
+  CliFields(const CliFields&) = delete;
+  CliFields& operator=(const CliFields&) = delete;
+
   // Reads and checks --fields FILE, if given, before any device is opened.
   // kExitDone, or kExitUsage after one line per bad definition on err:
   // "corvel: read: FILE:3: unknown type 'u17' (...)".
   int Load(const CliRequest& r, std::ostream& err);
 
-  // The device's descriptor, and the identity whose sections apply (nullopt:
-  // only the `device *` ones). A user's field beyond the length the
+  // Once, after Load: the device's descriptor, and the identity whose
+  // sections apply (nullopt: only the `device *` ones). A user's field beyond the length the
   // descriptor declares for its report of kind is refused: kExitUsage after
   // one line per field, naming its line.
   int SetDevice(const std::vector<BYTE>& descriptor, std::optional<DeviceIdentity> identity,
@@ -38,7 +43,6 @@ class CliFields {
   int SetDevice(HANDLE h, corvel::hidparse::ReportKind kind, std::ostream& err);
 
   const corvel::hidparse::ReportLayout& Layout() const { return m_layout; }
-  bool HasUserFields() const { return !m_set.empty(); }
 
   // report as ReadFile gives it: byte 0 the report ID, 0 for a device without
   // IDs. "" when neither the descriptor nor the user names a field.

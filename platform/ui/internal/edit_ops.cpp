@@ -30,19 +30,20 @@ int ToWinPosition(QTextDocument* doc, int docPos) {
 }  // namespace
 
 QString ToQtLineBreaks(const QString& text) {
-  if (!text.contains(u'\r')) return text;
-  // One pass: a receive tick's text is megabytes of long lines.
+  qsizetype r = text.indexOf(u'\r');
+  if (r < 0) return text;
+  // The runs between breaks copied whole: a receive tick's text is
+  // megabytes of long lines.
   QString out(text.size(), Qt::Uninitialized);
+  const QChar* in = text.constData();
   QChar* o = out.data();
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'\r') {
-      *o++ = u'\n';
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    } else {
-      *o++ = c;
-    }
+  qsizetype from = 0;
+  for (; r >= 0; r = text.indexOf(u'\r', from)) {
+    o = std::copy(in + from, in + r, o);
+    *o++ = u'\n';
+    from = r + 1 < text.size() && in[r + 1] == u'\n' ? r + 2 : r + 1;
   }
+  o = std::copy(in + from, in + text.size(), o);
   out.truncate(o - out.constData());
   return out;
 }
