@@ -66,9 +66,10 @@ corvel_kernel_case(kernel_dialog BINARY kernel_dialog_test
 corvel_kernel_case(kernel_dialog_long BINARY kernel_dialog_test
   ARGS --gtest_filter=KernelDialog.LongReports*:KernelDialog.AWrite*:KernelDialog.AShort*:KernelDialog.OpeningWhile*
   GADGETS unnum512 num512 stall8 unnum8 TIMEOUT 90)
-# The report descriptor and feature report windows on a uhid device.
+# The report descriptor and feature report windows on a uhid device and on
+# a gadget, and the field view on the gadget's reports.
 corvel_kernel_case(kernel_dialog_reports BINARY kernel_dialog_test
-  ARGS --gtest_filter=KernelDialog.ReportWindows* TIMEOUT 90)
+  ARGS --gtest_filter=KernelDialog.ReportWindows* GADGETS fields3 TIMEOUT 90)
 # The device picker between two gadgets identical but for their serial
 # numbers, and the picker following one unplugged.
 corvel_kernel_case(kernel_dialog_picker BINARY kernel_dialog_test
@@ -80,10 +81,11 @@ corvel_kernel_case(kernel_dialog_twin_replug BINARY kernel_dialog_test
   ARGS --gtest_filter=KernelDialog.AReplugReopens*
   GADGETS twin0200 twin0200b TIMEOUT 60)
 
-# The commands: gadgets for send, read and descriptor; uhid devices (made by
-# the case itself) for feature reports, input get-report, numbered, long and
-# Bluetooth reports.
-corvel_kernel_case(kernel_cli BINARY kernel_cli_test GADGETS echo8 num2x8)
+# The commands: gadgets for send, read, read --decode, descriptor and
+# descriptor FILE, and the longest report a gadget carries; uhid devices
+# (made by the case itself) for feature reports, input get-report, numbered,
+# long, longer-than-declared and Bluetooth reports.
+corvel_kernel_case(kernel_cli BINARY kernel_cli_test GADGETS echo8 num2x8 fields3 unnum1024)
 # What a script does with the installed program: find the gadget with
 # list --json, send and read its echo, a feature round trip and the decoded
 # descriptor of a uhid device, and each failure's exit code.

@@ -4,10 +4,16 @@
 // Bluetooth-bus device.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "app/cli/cli_table.h"
 #include "tests/app/cli_runner.h"
+#include "tests/kernel/gadget_end.h"
 #include "tests/kernel/guest_gadgets.h"
 #include "tests/kernel/uhid/uhid_device.h"
 
@@ -46,6 +52,71 @@ UhidConfig NumberedDevice() {
   c.features[3] = {3, 0x10, 0x20, 0x30, 0x40};
   c.inputAnswer = {1, 9, 8, 7, 6, 5, 4, 3, 2};
   return c;
+}
+
+// Runs the command while send(), after a moment for its open, plays the
+// device: hidraw hands a reader only reports that come after its open.
+Outcome RunWhileSending(const std::vector<std::string>& args, const std::function<void()>& send) {
+  std::thread device([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    send();
+  });
+  Outcome o = RunCli(args);
+  device.join();
+  return o;
+}
+
+std::string HidrawName(const std::string& node) { return node.substr(node.rfind('/') + 1); }
+
+TEST(KernelCliGadget, DescriptorFileReadsTheGadgetsOwnDescriptorAsBinaryAndAsHex) {
+  const auto num = kgadget::GuestGadgetNamed("num2x8");
+  const std::string sysfs =
+      "/sys/class/hidraw/" + HidrawName(num.hidraw) + "/device/report_descriptor";
+  std::ifstream in(sysfs, std::ios::binary);
+  const Bytes raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(raw.empty()) << sysfs;
+  const std::string hexFile = "/tmp/corvel-num2x8.hex";
+  {
+    std::ofstream hex(hexFile);
+    hex << "# num2x8, as a datasheet prints it\n";
+    for (std::size_t i = 0; i < raw.size(); ++i) hex << Hex({raw[i]}) << (i % 8 == 7 ? "\n" : " ");
+  }
+  const Outcome device = RunCli({"descriptor", "--path", num.hidraw});
+  ASSERT_EQ(device.rc, kExitDone) << device.err;
+  for (const std::string& file : {sysfs, hexFile}) {
+    SCOPED_TRACE(file);
+    const Outcome o = RunCli({"descriptor", file});
+    EXPECT_EQ(o.rc, kExitDone) << o.err;
+    // The same decoding, without the device line before it.
+    EXPECT_EQ("Device " + num.hidraw + "\n" + o.out, device.out);
+    EXPECT_NE(o.out.find("\n  2           8       8        0\n"), std::string::npos) << o.out;
+  }
+  std::remove(hexFile.c_str());
+}
+
+TEST(KernelCliGadget, ReadDecodesAGadgetsReportsByField) {
+  const auto g = kgadget::GuestGadgetNamed("fields3");
+  kgadget::GadgetEnd end(g);
+  const Outcome o = RunWhileSending(
+      {"read", "--path", g.hidraw, "--count", "1", "--timeout", "5000", "--decode"}, [&] {
+        EXPECT_TRUE(end.Send({0x05, 0xFD, 0x0C}));
+      });
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, "[1] ----->0005fd0c\n    Button1=1 Button2=0 Button3=1 X=-3 Y=12\n");
+}
+
+// 1,024 bytes, one high-speed packet: the longest report the dummy
+// controller's gadgets carry (gadgets.txt says what a longer one does).
+TEST(KernelCliGadget, TheLongestReportAGadgetCarriesPassesWhole) {
+  const auto g = kgadget::GuestGadgetNamed("unnum1024");
+  kgadget::GadgetEnd end(g);
+  Bytes report(1024);
+  for (std::size_t i = 0; i < report.size(); ++i) report[i] = static_cast<uint8_t>(i * 7 + 1);
+  const Outcome o = RunWhileSending(
+      {"read", "--path", g.hidraw, "--count", "1", "--timeout", "5000", "--format", "plain"},
+      [&] { EXPECT_TRUE(end.Send(report)); });
+  EXPECT_EQ(o.rc, kExitDone) << o.err;
+  EXPECT_EQ(o.out, "00" + Hex(report) + "\n");  // the leading 0 of a device without IDs
 }
 
 TEST(KernelCliGadget, SendReadsTheEchoAndTheDescriptorHasTheGadgetsSizes) {
@@ -162,6 +233,29 @@ TEST(KernelCliUhid, ReportsOfTheKernelsLargestSizePassWhole) {
   EXPECT_EQ(o.out, hex + "\n");
   o = RunCli({"descriptor", "--path", dev.Hidraw()});
   EXPECT_NE(o.out.find("\n  1        4095    4095        0\n"), std::string::npos) << o.out;
+}
+
+// uhid passes an input report as long as the device writes it (up to its
+// 4,096 bytes), whatever the descriptor declares: shown whole, and told.
+TEST(KernelCliUhid, AReportLongerThanDeclaredIsShownWholeAndTold) {
+  UhidConfig c = NumberedDevice();  // input report 1: 8 bytes
+  c.pid = 0x5763;
+  UhidDevice dev(c);
+  Bytes report(4096);
+  report[0] = 1;
+  for (std::size_t i = 1; i < report.size(); ++i) report[i] = static_cast<uint8_t>(i * 3);
+  const auto send = [&] { dev.SendInput(report); };
+  const Outcome text =
+      RunWhileSending({"read", "--path", dev.Hidraw(), "--count", "1", "--timeout", "5000"}, send);
+  EXPECT_EQ(text.rc, kExitDone) << text.err;
+  EXPECT_EQ(text.out, "[1] ----->" + Hex(report) + " [报告长于设备声明的 8 字节]\n");
+  const Outcome json = RunWhileSending(
+      {"read", "--path", dev.Hidraw(), "--count", "1", "--timeout", "5000", "--format", "json"},
+      send);
+  EXPECT_NE(json.out.find("\"length\": 4096, \"bytes\": \"" + Hex(report) +
+                          "\", \"longer_than_declared\": 8}\n"),
+            std::string::npos)
+      << json.out.substr(0, 200);
 }
 
 }  // namespace

@@ -357,7 +357,9 @@ TEST_F(KernelDialog, LongReportsComeWhole) {
     GuestGadget gadget;  // or, with pid set below, a uhid device
     uint16_t uhidPid;
     bool numbered;
-    std::size_t length;  // as the device sends it: with the ID byte when numbered
+    std::size_t length;          // as the device sends it: with the ID byte when numbered
+    std::size_t declared = 0;    // uhid: the data bytes declared, when not as sent
+    const char16_t* mark = u"";  // what the line ends with
   };
   const Row rows[] = {
       {"512 bytes, unnumbered gadget", GuestGadgetNamed("unnum512"), 0, false, 512},
@@ -366,13 +368,22 @@ TEST_F(KernelDialog, LongReportsComeWhole) {
       // bytes, read as 4,096 with the leading 0.
       {"4,096 bytes read, unnumbered uhid", {}, 0x5760, false, 4095},
       {"4,096 bytes, report ID 3 uhid", {}, 0x5761, true, 4096},
+      // uhid passes what the device writes, whatever the descriptor says.
+      {"4,096 bytes, report ID 3 uhid declaring 8",
+       {},
+       0x5764,
+       true,
+       4096,
+       8,
+       u" [报告长于设备声明的 8 字节]"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     std::unique_ptr<kuhid::UhidDevice> uhid;
     GuestGadget target = row.gadget;
     if (row.uhidPid != 0) {
-      const std::size_t data = row.length - (row.numbered ? 1 : 0);
+      const std::size_t data =
+          row.declared != 0 ? row.declared : row.length - (row.numbered ? 1 : 0);
       kuhid::UhidConfig config;
       config.name = "corvel long";
       config.pid = row.uhidPid;
@@ -406,8 +417,8 @@ TEST_F(KernelDialog, LongReportsComeWhole) {
       }
       ASSERT_TRUE(WaitForLines(dlg, 1, 10000));
       // An unnumbered report reads behind its leading 0.
-      EXPECT_EQ(ReceiveLines(dlg).first(),
-                "[1] ----->" + QString(row.numbered ? "" : "00") + HexOf(report));
+      EXPECT_EQ(ReceiveLines(dlg).first(), "[1] ----->" + QString(row.numbered ? "" : "00") +
+                                               HexOf(report) + QString::fromUtf16(row.mark));
       if (end) {
         // The send limit grows with the device's output report.
         const Bytes out = Pattern(row.numbered ? row.length : row.length + 1, row.numbered ? 3 : 0);
@@ -574,6 +585,73 @@ TEST_F(KernelDialog, ReportWindowsOnAUhidDevice) {
         });
   }
   EXPECT_NE(descriptor.indexOf("85 03             Report ID (3)"), -1) << descriptor.toStdString();
+}
+
+// The same windows and the field view on a USB gadget: its reports by field
+// after each line; the gadget function answers every get-report with zeros
+// of the asked length and, having an OUT endpoint, stalls a set-report.
+TEST_F(KernelDialog, ReportWindowsAndTheFieldViewOnAGadget) {
+  const auto g = GuestGadgetNamed("fields3");
+  QStringList lines;
+  Run([&](CCorvelDlg& dlg) {
+    TypeIdentifiers(dlg, g);
+    Click(dlg, IDC_OPEN_DEVICE);
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_FIELDS);  // 按字段显示 on
+    GadgetEnd end(g);
+    EXPECT_TRUE(end.Send({0x05, 0xFD, 0x0C}));
+    EXPECT_TRUE(WaitForLines(dlg, 2, 10000));
+    lines = ReceiveLines(dlg);
+    dlg.SendMessage(WM_COMMAND, ID_RECEIVE_FIELDS);  // off again: the setting is remembered
+    Click(dlg, IDC_CLOSE_DEVICE);
+  });
+  EXPECT_EQ(lines,
+            (QStringList{"[1] ----->0005fd0c", "    Button1=1 Button2=0 Button3=1 X=-3 Y=12"}));
+
+  const struct Step {
+    int button;
+    const char* id;
+    const char* data;
+    const char16_t* line;  // the log's last line
+  } steps[] = {
+      {IDC_GET_FEATURE, "00", nullptr, u"获取特征报告 00：0000000000"},
+      {IDC_GET_INPUT, "00", nullptr, u"获取输入报告 00：00000000"},
+      {IDC_SET_FEATURE, nullptr, "00a1a2a3a4",
+       u"设置特征报告 00 失败：设备拒绝了请求（设备没有这个报告）"},
+  };
+  QString descriptor;
+  QStringList log;
+  for (const UINT entry : {IDM_FEATURE_REPORT, IDM_REPORT_DESCRIPTOR}) {
+    bool ran = false;
+    Run(
+        [&](CCorvelDlg& dlg) {
+          TypeIdentifiers(dlg, g);
+          Click(dlg, IDC_OPEN_DEVICE);
+          dlg.PostMessage(WM_SYSCOMMAND, entry, 0);
+          EXPECT_TRUE(ProcessEventsUntil([&] { return ran; }, 20000));
+          Click(dlg, IDC_CLOSE_DEVICE);
+        },
+        [&](CDialog& window) {
+          if (entry == IDM_REPORT_DESCRIPTOR)
+            descriptor = Control<QPlainTextEdit>(window, IDC_DESCRIPTOR_TEXT)->toPlainText();
+          if (entry == IDM_FEATURE_REPORT) {
+            for (const Step& s : steps) {
+              if (s.id) SetField(window, IDC_REPORT_ID, s.id);
+              if (s.data) SetField(window, IDC_FEATURE_DATA, s.data);
+              Click(window, s.button);
+              log << Control<QPlainTextEdit>(window, IDC_REQUEST_LOG)
+                         ->toPlainText()
+                         .split('\n', Qt::SkipEmptyParts)
+                         .last();
+            }
+          }
+          ran = true;
+          window.EndDialog(IDCANCEL);
+        });
+  }
+  ASSERT_EQ(log.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(log[i], QString::fromUtf16(steps[i].line));
+  EXPECT_NE(descriptor.indexOf("Usage (X)"), -1) << descriptor.toStdString();
+  EXPECT_NE(descriptor.indexOf("Feature (Data,Var,Abs)"), -1) << descriptor.toStdString();
 }
 
 }  // namespace
