@@ -1,6 +1,5 @@
-// The one function the dialog module exports, and where the program finds
-// the module: beside itself (the build tree), else in ../lib/corvel/ (the
-// installed layout, /usr/bin/corvel and /usr/lib/corvel/).
+// The one function the dialog module exports, and its file (found as
+// module_search.h says).
 #pragma once
 
 // Runs the dialog to its end, after the simulated devices the command line
@@ -9,7 +8,6 @@ extern "C" int CorvelDialogMain(int argc, char** argv);
 using CorvelDialogMainFn = int (*)(int argc, char** argv);
 
 inline constexpr const char* kDialogModuleName = "corvel-dialog.so";
-inline constexpr const char* kDialogModuleDirs[] = {".", "../lib/corvel"};
 
 // Loads the module and runs the dialog; on a module that cannot be loaded,
 // one line on stderr and exit 1.

@@ -2,13 +2,15 @@
 // dialog is wanted: the commands start without the GUI libraries it links.
 // It exports CorvelDialogMain alone (dialog_module.map); its copies of the
 // device and platform code are its own, so the simulated devices are added
-// here, where the dialog looks for them.
+// here, where the dialog looks for them. The plot window comes from a module
+// of its own (plot_loader.h).
 #include <cstdio>
 #include <string>
 
 #include "app/cli/cli_exit.h"
 #include "app/command_line.h"
 #include "app/dialog_entry.h"
+#include "app/plot_loader.h"
 #include "app/simulation.h"
 #include "platform/ui/cwinapp.h"
 
@@ -19,6 +21,7 @@ extern "C" int CorvelDialogMain(int argc, char** argv) {
     std::fprintf(stderr, "corvel: %s\n", error.c_str());
     return kExitUsage;
   }
+  corvel::ui::SetPlotWindowFactory(&LoadPlotWindow);
   if (argc <= 1) return AfxWinMain(argc, argv);
   // Our options are not Qt's: the framework sees the program's name alone.
   int qtArgc = 1;

@@ -9,7 +9,9 @@
 #   descriptor model (platform/hid/hidparse/);
 # - the platform folders among themselves: win32/ includes no other platform
 #   folder, hid/ not the dialog framework (platform/ui/), and the descriptor
-#   model (platform/hid/hidparse/) nothing outside itself.
+#   model (platform/hid/hidparse/) nothing outside itself;
+# - the plotting library is the plot window's alone (platform/ui/
+#   plot_window_impl.cpp, in the plot module), so the dialog starts without it.
 root=${1:-.}
 status=0
 report() {
@@ -39,5 +41,8 @@ report "platform/hid/ including the dialog framework" \
 report "the descriptor model including anything outside itself" \
   "$(grep -nE '^\s*#\s*include\s*["<]' -r "$root/platform/hid/hidparse" 2>/dev/null |
     grep -E '#\s*include\s*"' | grep -vE '"platform/hid/hidparse/')"
+report "the plotting library included outside the plot module's code" \
+  "$(grep -nE '^\s*#\s*include\s*[<"]qcustomplot' -r "$root/app" "$root/ui" "$root/device" \
+    "$root/codec" "$root/platform" 2>/dev/null | grep -v 'platform/ui/plot_window_impl\.cpp:')"
 [ $status -eq 0 ] && echo "layering ok"
 exit $status

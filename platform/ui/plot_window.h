@@ -2,7 +2,8 @@
 // fields against time. It takes every sample it is given and draws at most
 // kFramesPerSecond times a second, each field as one minimum and maximum per
 // pixel column (PlotSeries), so its cost does not grow with the report rate.
-// UI thread only.
+// The window itself is in the plot module, loaded when it is first opened;
+// until then there is nothing plotted. UI thread only.
 #pragma once
 
 #include <chrono>
@@ -12,8 +13,8 @@
 #include "platform/ui/cwnd.h"
 
 namespace corvel::ui {
+class IPlotWindow;
 class PlotSeries;
-struct PlotWidget;
 }  // namespace corvel::ui
 
 struct PlotFieldChoice {
@@ -35,7 +36,8 @@ class CPlotWindow {
 
   // Shows the window above pOwner's, or raises it when it is open. It takes
   // input while pOwner runs modally, and is destroyed with pOwner's window.
-  // FALSE when pOwner has no window.
+  // FALSE when pOwner has no window, or when the plot module cannot be
+  // loaded (a message box says so).
   BOOL Create(CWnd* pOwner);
   BOOL IsOpen() const;
   void Close();
@@ -81,5 +83,7 @@ class CPlotWindow {
   CString ValueTextAt(double t) const;
 
  private:
-  std::unique_ptr<corvel::ui::PlotWidget> m_p;
+  // Made on the first Create, kept to the end: its code is the module's,
+  // which stays loaded.
+  std::unique_ptr<corvel::ui::IPlotWindow> m_p;
 };

@@ -142,6 +142,14 @@ case "$libs" in
   *) echo "FAIL: the dialog's start maps no Qt library ($libs): the check sees nothing"
      failures=$((failures + 1)) ;;
 esac
+# Nor does the dialog's start load the plotting library: that is the plot
+# module's, loaded when the plot window is first opened.
+case "$libs" in
+  *libQt6PrintSupport*) echo "FAIL: the dialog's start maps $libs"; failures=$((failures + 1)) ;;
+esac
+plot_libs=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_DEBUG=libs "$corvel" \
+  --simulate-file /nonexistent/recording.txt </dev/null 2>&1 >/dev/null | grep -io '[a-z0-9-]*\(qcustomplot\|corvel-plot\)[^ ]*\.so[.0-9]*' | sort -u)
+[ -z "$plot_libs" ] || { echo "FAIL: the dialog's start maps $plot_libs"; failures=$((failures + 1)); }
 
 # replay refuses what uhid cannot carry, with its line, before any device.
 { printf 'R: 3 06 00 ff\nE: 000000.000000 4097'; i=0; while [ $i -lt 4097 ]; do printf ' 01'; i=$((i + 1)); done; echo; } >"$bad"

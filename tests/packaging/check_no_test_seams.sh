@@ -1,5 +1,5 @@
 #!/bin/sh
-# The installed program and its dialog module carry none of the test
+# The installed program and its modules carry none of the test
 # support: no symbol of a testing namespace or library (tests/support) may
 # end up in them. The program's own dialog class must be in the module, so a
 # stripped one cannot pass.
@@ -14,12 +14,13 @@ if ! printf '%s\n' "$module" | grep -q 'CCorvelDlg::'; then
   echo "FAIL: lib/corvel/corvel-dialog.so shows no symbols of its own (stripped?)"
   exit 1
 fi
-symbols=$( (nm -C "$prefix/bin/corvel" && printf '%s\n' "$module") ) ||
-  { echo "FAIL: nm on bin/corvel"; exit 1; }
+symbols=$( (nm -C "$prefix/bin/corvel" && nm -C "$prefix/lib/corvel/corvel-plot.so" &&
+           printf '%s\n' "$module") ) ||
+  { echo "FAIL: nm on bin/corvel or the plot module"; exit 1; }
 seams=$(printf '%s\n' "$symbols" | grep -i 'testing')
 if [ -n "$seams" ]; then
   echo "FAIL: test support in the installed program:"
   printf '%s\n' "$seams"
   exit 1
 fi
-echo "no test seams in bin/corvel and its dialog module"
+echo "no test seams in bin/corvel and its modules"

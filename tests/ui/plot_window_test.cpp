@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "app/plot_loader.h"
 #include "platform/ui/cwinapp.h"
 #include "platform/ui/plot_series.h"
+#include "tests/support/plot_linked.h"
 #include "tests/ui/exchange_fixture.h"
 #include "ui/user_field_profile.h"
 
@@ -162,6 +164,28 @@ TEST_F(ExchangeTest, TheUsersFieldsStandBesideTheDescriptorsInTheFieldViewAndThe
     EXPECT_DOUBLE_EQ(v, 100);
     EXPECT_NE(plot.ValueTextAt(at).Find(u"01: X = 5"), -1) << plot.ValueTextAt(at).ToUtf8();
   });
+}
+
+// No plot module beside this binary: opening the plot says so, opens
+// nothing, and the dialog goes on receiving.
+TEST_F(ExchangeTest, APlotModuleThatCannotBeLoadedGetsAMessageAndChangesNothing) {
+  corvel::ui::SetPlotWindowFactory(&LoadPlotWindow);
+  auto device = SimDevice::Add(Device());
+  Run([&](CCorvelDlg& dlg) {
+    Click(dlg, IDC_OPEN_DEVICE);
+    const std::size_t before = m_boxes.Texts().size();
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_PLOT_WINDOW, 0);
+    EXPECT_FALSE(dlg.m_plotWindow.IsOpen());
+    EXPECT_EQ(PlotTopLevel(), nullptr);
+    const std::vector<CString> texts = m_boxes.Texts();
+    ASSERT_EQ(texts.size(), before + 1);
+    EXPECT_NE(texts.back().Find(u"无法打开数据曲线窗口：数据曲线模块 corvel-plot.so 无法加载。"), -1)
+        << texts.back().ToUtf8();
+    EXPECT_NE(texts.back().Find(u"not found at "), -1) << texts.back().ToUtf8();
+    device->EmitInputReport(Report(1));
+    EXPECT_TRUE(WaitForLines(dlg, 1));
+  });
+  corvel::ui::SetPlotWindowFactory(&corvel::ui::testing::LinkedPlotWindow);
 }
 
 }  // namespace
