@@ -145,7 +145,7 @@ esac
 # Nor does the dialog's start load the plotting library: that is the plot
 # module's, loaded when the plot window is first opened.
 case "$libs" in
-  *libQt6PrintSupport*) echo "FAIL: the dialog's start maps $libs"; failures=$((failures + 1)) ;;
+  *libQt6PrintSupport*) echo "FAIL: the dialog's start maps Qt Print Support"; failures=$((failures + 1)) ;;
 esac
 plot_libs=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_DEBUG=libs "$corvel" \
   --simulate-file /nonexistent/recording.txt </dev/null 2>&1 >/dev/null | grep -io '[a-z0-9-]*\(qcustomplot\|corvel-plot\)[^ ]*\.so[.0-9]*' | sort -u)
