@@ -44,7 +44,7 @@ for dir in "$@"; do
   [ "$rc" -ge 1 ] || status=1
   summary="$summary\n$dir: $line"
   # The kernel guest's figures (boot, whole run, benchmark) pass silently in CTest.
-  figures=$(grep -hE '^(kernel guest:|hidraw read\(\) loop|reader path|removal line shown|open while)' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+  figures=$(grep -hE '^(kernel guest:|reader CPU per report|  reader path / |  poll\(\)\+read\(\) / |  the reader path lost|removal line shown|open while)' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null || true)
   [ -z "$figures" ] || summary="$summary\n$figures"
 done
 echo "=== summary"
