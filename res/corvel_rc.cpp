@@ -45,7 +45,8 @@ const DialogItemTemplate kMainItems[] = {
     {IDC_EXIT, ControlClass::Button, kButton, u"退出", 257, 204, 50, 14},
     {IDC_STATIC, ControlClass::Button, BS_GROUPBOX, u"", 7, 34, 317, 22},
     // Empty, and so unseen, until the status band is switched on.
-    {IDC_STATUS_BAND, ControlClass::Static, SS_LEFT, u"", 12, 42, 307, 10},
+    {IDC_STATUS_BAND, ControlClass::Static, SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS, u"", 12, 42, 307,
+     10},
 };
 
 // Template 100, the About box.

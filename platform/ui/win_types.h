@@ -215,7 +215,9 @@ inline constexpr DWORD BS_TYPEMASK = 0x000F;
 // Static styles.
 inline constexpr DWORD SS_LEFT = 0x0000;
 inline constexpr DWORD SS_ICON = 0x0003;
+inline constexpr DWORD SS_LEFTNOWORDWRAP = 0x000C;
 inline constexpr DWORD SS_TYPEMASK = 0x001F;
+inline constexpr DWORD SS_ENDELLIPSIS = 0x4000;  // a text too wide ends in an ellipsis
 
 // Common controls (comctl32).
 struct INITCOMMONCONTROLSEX {

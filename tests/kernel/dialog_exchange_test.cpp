@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <thread>
 
 #include "platform/hid/report_descriptor.h"
@@ -86,6 +87,47 @@ class KernelDialog : public ::testing::Test {
     CCorvelDlg dlg;
     RunModal(
         dlg, [&](CDialog&) { body(dlg); }, picker);
+  }
+  // One request of the 特征报告 window and the log line it should leave.
+  struct FeatureStep {
+    int button;
+    const char* id;
+    const char* data;
+    const char16_t* line;
+  };
+  // Opens target and, from the system menu, 特征报告 to run the steps in
+  // (each checked against the log's last line), then 报告描述符 for its text.
+  void RunReportWindows(const GuestGadget& target, std::span<const FeatureStep> steps,
+                        QString* descriptor) {
+    for (const UINT entry : {IDM_FEATURE_REPORT, IDM_REPORT_DESCRIPTOR}) {
+      bool ran = false;
+      Run(
+          [&](CCorvelDlg& dlg) {
+            TypeIdentifiers(dlg, target);
+            Click(dlg, IDC_OPEN_DEVICE);
+            dlg.PostMessage(WM_SYSCOMMAND, entry, 0);
+            EXPECT_TRUE(ProcessEventsUntil([&] { return ran; }, 20000));
+            Click(dlg, IDC_CLOSE_DEVICE);
+          },
+          [&](CDialog& window) {
+            if (entry == IDM_REPORT_DESCRIPTOR)
+              *descriptor = Control<QPlainTextEdit>(window, IDC_DESCRIPTOR_TEXT)->toPlainText();
+            if (entry == IDM_FEATURE_REPORT) {
+              for (const FeatureStep& s : steps) {
+                SCOPED_TRACE(s.id ? s.id : s.data);
+                if (s.id) SetField(window, IDC_REPORT_ID, s.id);
+                if (s.data) SetField(window, IDC_FEATURE_DATA, s.data);
+                Click(window, s.button);
+                const QStringList log = Control<QPlainTextEdit>(window, IDC_REQUEST_LOG)
+                                            ->toPlainText()
+                                            .split('\n', Qt::SkipEmptyParts);
+                EXPECT_EQ(log.isEmpty() ? QString() : log.last(), QString::fromUtf16(s.line));
+              }
+            }
+            ran = true;
+            window.EndDialog(IDCANCEL);
+          });
+    }
   }
   MessageBoxRecorder m_boxes;
 };
@@ -540,12 +582,7 @@ TEST_F(KernelDialog, ReportWindowsOnAUhidDevice) {
   target.vid = 0x0483;
   target.pid = config.pid;
   target.bcd = 0;
-  const struct Step {
-    int button;
-    const char* id;
-    const char* data;
-    const char16_t* line;
-  } steps[] = {
+  const FeatureStep steps[] = {
       {IDC_GET_FEATURE, "03", nullptr, u"获取特征报告 03：0310203040"},
       {IDC_SET_FEATURE, nullptr, "03a1a2a3a4", u"设置特征报告 03：03a1a2a3a4，设备已接受"},
       {IDC_GET_FEATURE, "03", nullptr, u"获取特征报告 03：03a1a2a3a4"},
@@ -554,36 +591,7 @@ TEST_F(KernelDialog, ReportWindowsOnAUhidDevice) {
        u"获取特征报告 09：设备的报告描述符没有声明这个特征报告，不知道它的长度。"},
   };
   QString descriptor;
-  for (const UINT entry : {IDM_FEATURE_REPORT, IDM_REPORT_DESCRIPTOR}) {
-    bool ran = false;
-    Run(
-        [&](CCorvelDlg& dlg) {
-          TypeIdentifiers(dlg, target);
-          Click(dlg, IDC_OPEN_DEVICE);
-          dlg.PostMessage(WM_SYSCOMMAND, entry, 0);
-          EXPECT_TRUE(ProcessEventsUntil([&] { return ran; }, 20000));
-          Click(dlg, IDC_CLOSE_DEVICE);
-        },
-        [&](CDialog& window) {
-          if (entry == IDM_REPORT_DESCRIPTOR) {
-            descriptor = Control<QPlainTextEdit>(window, IDC_DESCRIPTOR_TEXT)->toPlainText();
-          }
-          if (entry == IDM_FEATURE_REPORT) {
-            for (const Step& s : steps) {
-              SCOPED_TRACE(s.id ? s.id : s.data);
-              if (s.id) SetField(window, IDC_REPORT_ID, s.id);
-              if (s.data) SetField(window, IDC_FEATURE_DATA, s.data);
-              Click(window, s.button);
-              const QStringList log = Control<QPlainTextEdit>(window, IDC_REQUEST_LOG)
-                                          ->toPlainText()
-                                          .split('\n', Qt::SkipEmptyParts);
-              EXPECT_EQ(log.isEmpty() ? QString() : log.last(), QString::fromUtf16(s.line));
-            }
-          }
-          ran = true;
-          window.EndDialog(IDCANCEL);
-        });
-  }
+  RunReportWindows(target, steps, &descriptor);
   EXPECT_NE(descriptor.indexOf("85 03             Report ID (3)"), -1) << descriptor.toStdString();
 }
 
@@ -607,49 +615,14 @@ TEST_F(KernelDialog, ReportWindowsAndTheFieldViewOnAGadget) {
   EXPECT_EQ(lines,
             (QStringList{"[1] ----->0005fd0c", "    Button1=1 Button2=0 Button3=1 X=-3 Y=12"}));
 
-  const struct Step {
-    int button;
-    const char* id;
-    const char* data;
-    const char16_t* line;  // the log's last line
-  } steps[] = {
+  const FeatureStep steps[] = {
       {IDC_GET_FEATURE, "00", nullptr, u"获取特征报告 00：0000000000"},
       {IDC_GET_INPUT, "00", nullptr, u"获取输入报告 00：00000000"},
       {IDC_SET_FEATURE, nullptr, "00a1a2a3a4",
        u"设置特征报告 00 失败：设备拒绝了请求（设备没有这个报告）"},
   };
   QString descriptor;
-  QStringList log;
-  for (const UINT entry : {IDM_FEATURE_REPORT, IDM_REPORT_DESCRIPTOR}) {
-    bool ran = false;
-    Run(
-        [&](CCorvelDlg& dlg) {
-          TypeIdentifiers(dlg, g);
-          Click(dlg, IDC_OPEN_DEVICE);
-          dlg.PostMessage(WM_SYSCOMMAND, entry, 0);
-          EXPECT_TRUE(ProcessEventsUntil([&] { return ran; }, 20000));
-          Click(dlg, IDC_CLOSE_DEVICE);
-        },
-        [&](CDialog& window) {
-          if (entry == IDM_REPORT_DESCRIPTOR)
-            descriptor = Control<QPlainTextEdit>(window, IDC_DESCRIPTOR_TEXT)->toPlainText();
-          if (entry == IDM_FEATURE_REPORT) {
-            for (const Step& s : steps) {
-              if (s.id) SetField(window, IDC_REPORT_ID, s.id);
-              if (s.data) SetField(window, IDC_FEATURE_DATA, s.data);
-              Click(window, s.button);
-              log << Control<QPlainTextEdit>(window, IDC_REQUEST_LOG)
-                         ->toPlainText()
-                         .split('\n', Qt::SkipEmptyParts)
-                         .last();
-            }
-          }
-          ran = true;
-          window.EndDialog(IDCANCEL);
-        });
-  }
-  ASSERT_EQ(log.size(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(log[i], QString::fromUtf16(steps[i].line));
+  RunReportWindows(g, steps, &descriptor);
   EXPECT_NE(descriptor.indexOf("Usage (X)"), -1) << descriptor.toStdString();
   EXPECT_NE(descriptor.indexOf("Feature (Data,Var,Abs)"), -1) << descriptor.toStdString();
 }

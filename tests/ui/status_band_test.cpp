@@ -1,6 +1,7 @@
 // The status band: off at first and blank then; on, one line of the open
 // connection's figures against a known stream, the last send's outcome
 // shortened with the full text as tooltip, blank once closed, a save's note.
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +13,19 @@ namespace {
 
 QString Band(CCorvelDlg& dlg) { return Control<QLabel>(dlg, IDC_STATUS_BAND)->text(); }
 QString BandTip(CCorvelDlg& dlg) { return Control<QLabel>(dlg, IDC_STATUS_BAND)->toolTip(); }
+
+// The band is one line high: a text wider than the band must end in an
+// ellipsis, not wrap onto a second line that the band then cuts in half.
+bool DrawsBelowItsFirstLine(QLabel* band) {
+  const QImage image = band->grab().toImage();
+  const int secondLine = band->fontMetrics().lineSpacing();
+  EXPECT_GT(image.height(), secondLine + 1) << "the band cannot show a second line at all";
+  const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+  for (int y = secondLine; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != background) return true;
+  return false;
+}
 
 TEST_F(ExchangeTest, StatusBandShowsTheConnectionsFigures) {
   SimDeviceConfig config = Device();
@@ -48,6 +62,9 @@ TEST_F(ExchangeTest, StatusBandShowsTheConnectionsFigures) {
     dlg.SendMessage(WM_COMMAND, ID_RECEIVE_SAVE, 0);
     EXPECT_TRUE(Band(dlg).endsWith(QString::fromUtf16(u" · 已保存 26 行到 ") + log))
         << Band(dlg).toStdString();
+    QLabel* band = Control<QLabel>(dlg, IDC_STATUS_BAND);
+    ASSERT_GT(band->fontMetrics().horizontalAdvance(Band(dlg)), band->width());
+    EXPECT_FALSE(DrawsBelowItsFirstLine(band));
     Click(dlg, IDC_CLOSE_DEVICE);
     EXPECT_EQ(Band(dlg), QString::fromUtf16(u"已保存 26 行到 ") + log);
     Click(dlg, IDC_OPEN_DEVICE);  // figures afresh for each connection

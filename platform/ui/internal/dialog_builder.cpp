@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -18,6 +19,22 @@
 
 namespace corvel::ui {
 namespace {
+
+// One line that ends in an ellipsis when it is too wide; text() stays the
+// whole text, so readers of the window text and the tooltip see all of it.
+class EllipsisLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect r = contentsRect();
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(r, int(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+  }
+};
 
 struct Built {
   QWidget* widget;
@@ -71,6 +88,11 @@ Built MakeControl(const DialogItemTemplate& item, QWidget* parent) {
           l->setPixmap(icon->icon.pixmap(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return {l, WindowKind::Icon};
+      } else if ((item.dwStyle & SS_TYPEMASK) == SS_LEFTNOWORDWRAP) {
+        QLabel* l = (item.dwStyle & SS_ENDELLIPSIS) ? new EllipsisLabel(caption, parent)
+                                                    : new QLabel(caption, parent);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return {l, WindowKind::Label};
       } else {
         auto* l = new QLabel(caption, parent);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
