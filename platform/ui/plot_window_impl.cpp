@@ -1,8 +1,6 @@
 // The live plot on QCustomPlot: it paints straight with QPainter, a graph
 // takes a whole sorted vector at once, and it zooms with a rubber band of its
 // own; what it draws per frame is at most two points per pixel column.
-#include "platform/ui/plot_module.h"
-
 #include <qcustomplot.h>
 
 #include <QCheckBox>
@@ -23,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ui/plot_module.h"
 #include "platform/ui/plot_series.h"
 
 namespace corvel::ui {
@@ -580,9 +579,7 @@ long PlotWindowImpl::FramesDrawn() const { return m_p->frames; }
 
 BOOL PlotWindowImpl::SavePng(const CString& path) const { return m_p->Save(Q(path), {}); }
 
-BOOL PlotWindowImpl::SaveCsv(const CString& path) const {
-  return m_p->Save(Q(path), m_p->Csv());
-}
+BOOL PlotWindowImpl::SaveCsv(const CString& path) const { return m_p->Save(Q(path), m_p->Csv()); }
 
 const PlotSeries* PlotWindowImpl::Series(int field) const {
   return IsPlotted(field) ? m_p->traces[static_cast<std::size_t>(field)].series.get() : nullptr;

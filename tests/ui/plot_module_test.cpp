@@ -16,7 +16,8 @@ QStringList Mapped(const char* part) {
   if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no /proc/self/maps)")};
   QStringList hits;
   for (const QByteArray& line : maps.readAll().split('\n')) {
-    if (line.toLower().contains(QByteArray(part).toLower())) hits << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    if (line.toLower().contains(QByteArray(part).toLower()))
+      hits << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
   }
   hits.removeDuplicates();
   return hits;

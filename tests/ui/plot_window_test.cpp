@@ -179,7 +179,8 @@ TEST_F(ExchangeTest, APlotModuleThatCannotBeLoadedGetsAMessageAndChangesNothing)
     EXPECT_EQ(PlotTopLevel(), nullptr);
     const std::vector<CString> texts = m_boxes.Texts();
     ASSERT_EQ(texts.size(), before + 1);
-    EXPECT_NE(texts.back().Find(u"无法打开数据曲线窗口：数据曲线模块 corvel-plot.so 无法加载。"), -1)
+    EXPECT_NE(texts.back().Find(u"无法打开数据曲线窗口：数据曲线模块 corvel-plot.so 无法加载。"),
+              -1)
         << texts.back().ToUtf8();
     EXPECT_NE(texts.back().Find(u"not found at "), -1) << texts.back().ToUtf8();
     device->EmitInputReport(Report(1));
