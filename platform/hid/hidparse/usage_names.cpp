@@ -111,9 +111,43 @@ constexpr Named kKeyboardSpecial[] = {
 };
 
 constexpr Named kLed[] = {
-    {0x01, "Num Lock"}, {0x02, "Caps Lock"},      {0x03, "Scroll Lock"},
-    {0x04, "Compose"},  {0x05, "Kana"},           {0x06, "Power"},
-    {0x07, "Shift"},    {0x08, "Do Not Disturb"}, {0x09, "Mute"},
+    {0x01, "Num Lock"},   {0x02, "Caps Lock"}, {0x03, "Scroll Lock"}, {0x04, "Compose"},
+    {0x05, "Kana"},       {0x06, "Power"},     {0x07, "Shift"},       {0x08, "Do Not Disturb"},
+    {0x09, "Mute"},       {0x17, "Off-Hook"},  {0x18, "Ring"},        {0x20, "Hold"},
+    {0x21, "Microphone"},
+};
+
+constexpr Named kGenericDeviceControls[] = {
+    {0x20, "Battery Strength"},
+    {0x21, "Wireless Channel"},
+    {0x22, "Wireless ID"},
+};
+
+// Headsets and desk phones.
+constexpr Named kTelephony[] = {
+    {0x01, "Phone"},
+    {0x04, "Handset"},
+    {0x05, "Headset"},
+    {0x06, "Telephony Key Pad"},
+    {0x07, "Programmable Button"},
+    {0x20, "Hook Switch"},
+    {0x21, "Flash"},
+    {0x22, "Feature"},
+    {0x23, "Hold"},
+    {0x24, "Redial"},
+    {0x25, "Transfer"},
+    {0x26, "Drop"},
+    {0x2F, "Phone Mute"},
+    {0x50, "Speed Dial"},
+    {0x97, "Line Busy Tone"},
+};
+
+constexpr Named kSensors[] = {
+    {0x01, "Sensor"},
+    {0x73, "Motion: Accelerometer 3D"},
+    {0x0453, "Acceleration Axis X"},
+    {0x0454, "Acceleration Axis Y"},
+    {0x0455, "Acceleration Axis Z"},
 };
 
 constexpr Named kConsumer[] = {
@@ -201,12 +235,18 @@ const char* TableName(unsigned page, unsigned usage) {
   switch (page) {
     case 0x01:
       return Find(kGenericDesktop, usage);
+    case 0x06:
+      return Find(kGenericDeviceControls, usage);
     case 0x08:
       return Find(kLed, usage);
+    case 0x0B:
+      return Find(kTelephony, usage);
     case 0x0C:
       return Find(kConsumer, usage);
     case 0x0D:
       return Find(kDigitizer, usage);
+    case 0x20:
+      return Find(kSensors, usage);
     case 0xF1D0:
       return Find(kFido, usage);
     default:
