@@ -33,27 +33,6 @@ std::string Hex(const Bytes& bytes) {
   return s;
 }
 
-// Report 1: 8 bytes in and out; report 3: a 4-byte feature report.
-const Bytes kNumberedDescriptor = kuhid::FromHex(
-    "0600ff0901a1011500"
-    "26ff007508"
-    "850195080901"
-    "8102"
-    "850195080901"
-    "9102"
-    "850395040902"
-    "b102"
-    "c0");
-
-UhidConfig NumberedDevice() {
-  UhidConfig c;
-  c.descriptor = kNumberedDescriptor;
-  c.numbered = true;
-  c.features[3] = {3, 0x10, 0x20, 0x30, 0x40};
-  c.inputAnswer = {1, 9, 8, 7, 6, 5, 4, 3, 2};
-  return c;
-}
-
 // Runs the command while send(), after a moment for its open, plays the
 // device: hidraw hands a reader only reports that come after its open.
 Outcome RunWhileSending(const std::vector<std::string>& args, const std::function<void()>& send) {
@@ -154,7 +133,7 @@ TEST(KernelCliGadget, SendReadsTheEchoAndTheDescriptorHasTheGadgetsSizes) {
 }
 
 TEST(KernelCliUhid, FeatureReportsRoundTripAndInputGetReportAnswers) {
-  UhidDevice dev(NumberedDevice());
+  UhidDevice dev(kuhid::NumberedFeatureDevice());
   Outcome o = RunCli({"get-feature", "3", "--path", dev.Hidraw()});
   EXPECT_EQ(o.rc, kExitDone) << o.err;
   EXPECT_EQ(o.out, "0310203040\n");  // the length from the descriptor: 4 bytes and the ID
@@ -186,7 +165,7 @@ TEST(KernelCliUhid, FeatureReportsRoundTripAndInputGetReportAnswers) {
 }
 
 TEST(KernelCliUhid, NumberedReportsPassWithTheirIds) {
-  UhidDevice dev(NumberedDevice());
+  UhidDevice dev(kuhid::NumberedFeatureDevice());
   const Outcome o = RunCli({"send", "0111223344556677ff", "--path", dev.Hidraw(), "--read", "1",
                             "--timeout", "3000", "--format", "json"});
   EXPECT_EQ(o.rc, kExitDone) << o.err;
@@ -198,7 +177,7 @@ TEST(KernelCliUhid, NumberedReportsPassWithTheirIds) {
 }
 
 TEST(KernelCliUhid, ABluetoothDeviceIsListedAndTalkedTo) {
-  UhidConfig c = NumberedDevice();
+  UhidConfig c = kuhid::NumberedFeatureDevice();
   c.bus = 0x05;
   c.pid = 0x5761;
   c.name = "corvel bluetooth";
@@ -238,7 +217,7 @@ TEST(KernelCliUhid, ReportsOfTheKernelsLargestSizePassWhole) {
 // uhid passes an input report as long as the device writes it (up to its
 // 4,096 bytes), whatever the descriptor declares: shown whole, and told.
 TEST(KernelCliUhid, AReportLongerThanDeclaredIsShownWholeAndTold) {
-  UhidConfig c = NumberedDevice();  // input report 1: 8 bytes
+  UhidConfig c = kuhid::NumberedFeatureDevice();  // input report 1: 8 bytes
   c.pid = 0x5763;
   UhidDevice dev(c);
   Bytes report(4096);

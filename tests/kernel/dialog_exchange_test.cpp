@@ -558,24 +558,10 @@ TEST_F(KernelDialog, OpeningWhileAnotherDevicesWriteIsStuckKeepsTheWindowAlive) 
 // set and got again, input report 1 got over the control channel, an
 // undeclared one refused in the log; the descriptor window shows its items.
 TEST_F(KernelDialog, ReportWindowsOnAUhidDevice) {
-  kuhid::UhidConfig config;
+  kuhid::UhidConfig config = kuhid::NumberedFeatureDevice();
   config.name = "corvel features";
   config.pid = 0x5762;
   config.version = 0;  // no USB device above it: the search reads version 0
-  // Report 1: 8 bytes in and out; report 3: a 4-byte feature report.
-  config.descriptor = kuhid::FromHex(
-      "0600ff0901a1011500"
-      "26ff007508"
-      "850195080901"
-      "8102"
-      "850195080901"
-      "9102"
-      "850395040902"
-      "b102"
-      "c0");
-  config.numbered = true;
-  config.features[3] = {3, 0x10, 0x20, 0x30, 0x40};
-  config.inputAnswer = {1, 9, 8, 7, 6, 5, 4, 3, 2};
   std::unique_ptr<kuhid::UhidDevice> uhid;
   ASSERT_NO_THROW(uhid = std::make_unique<kuhid::UhidDevice>(config));
   GuestGadget target;

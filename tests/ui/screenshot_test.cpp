@@ -29,6 +29,14 @@ namespace {
 
 using namespace corvel::ui::testing;
 
+// A modal window the main dialog opened: saved as it shows, then closed.
+void SaveAndClose(CDialog& window, const QString& path, bool& shot) {
+  ProcessEventsFor(20);
+  EXPECT_TRUE(WidgetFromHandle(window.m_hWnd)->grab().save(path));
+  shot = true;
+  window.EndDialog(IDCANCEL);
+}
+
 TEST(Screenshots, MainDialogAndAboutBox) {
   QDir().mkpath(CORVEL_SCREENSHOT_DIR);
   const QString dir = QStringLiteral(CORVEL_SCREENSHOT_DIR);
@@ -87,12 +95,7 @@ TEST_F(ScreenshotOfEcho, DevicePickerWithTheSimulatedTwins) {
         EXPECT_TRUE(ProcessEventsUntil([&] { return shot; }));
       },
       [&](CDialog& picker) {
-        ProcessEventsFor(20);
-        EXPECT_TRUE(WidgetFromHandle(picker.m_hWnd)
-                        ->grab()
-                        .save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/device_picker.png")));
-        shot = true;
-        picker.EndDialog(IDCANCEL);
+        SaveAndClose(picker, QStringLiteral(CORVEL_SCREENSHOT_DIR "/device_picker.png"), shot);
       });
   EXPECT_TRUE(shot);
 }
@@ -163,12 +166,7 @@ TEST_F(ScreenshotOfEcho, PeriodicSendDialog) {
         Click(dlg, IDC_CLOSE_DEVICE);
       },
       [&](CDialog& periodic) {
-        ProcessEventsFor(20);
-        EXPECT_TRUE(WidgetFromHandle(periodic.m_hWnd)
-                        ->grab()
-                        .save(QStringLiteral(CORVEL_SCREENSHOT_DIR "/periodic_send.png")));
-        shot = true;
-        periodic.EndDialog(IDCANCEL);
+        SaveAndClose(periodic, QStringLiteral(CORVEL_SCREENSHOT_DIR "/periodic_send.png"), shot);
       });
   EXPECT_TRUE(shot);
 }
@@ -288,12 +286,7 @@ TEST_F(ScreenshotOfEcho, ReportDescriptorAndFeatureReportWindows) {
             Click(window, IDC_SET_FEATURE);
             Click(window, IDC_GET_FEATURE);
           }
-          ProcessEventsFor(20);
-          EXPECT_TRUE(WidgetFromHandle(window.m_hWnd)
-                          ->grab()
-                          .save(QString(CORVEL_SCREENSHOT_DIR) + s.file));
-          shot = true;
-          window.EndDialog(IDCANCEL);
+          SaveAndClose(window, QString(CORVEL_SCREENSHOT_DIR) + s.file, shot);
         });
   }
 }

@@ -41,6 +41,24 @@ Bytes FromHex(const std::string& hex) {
   return out;
 }
 
+UhidConfig NumberedFeatureDevice() {
+  UhidConfig c;
+  c.descriptor = FromHex(
+      "0600ff0901a1011500"
+      "26ff007508"
+      "850195080901"
+      "8102"
+      "850195080901"
+      "9102"
+      "850395040902"
+      "b102"
+      "c0");
+  c.numbered = true;
+  c.features[3] = {3, 0x10, 0x20, 0x30, 0x40};
+  c.inputAnswer = {1, 9, 8, 7, 6, 5, 4, 3, 2};
+  return c;
+}
+
 UhidDevice::UhidDevice(UhidConfig config) : m_config(std::move(config)) {
   static int serial = 0;
   if (m_config.uniq.empty()) {

@@ -66,4 +66,9 @@ class UhidDevice {
 
 Bytes FromHex(const std::string& hex);
 
+// A vendor device with report IDs: report 1 is 8 bytes in and out (get-report
+// of input answers 01 09 08 07 06 05 04 03 02), report 3 a 4-byte feature
+// report holding 10 20 30 40.
+UhidConfig NumberedFeatureDevice();
+
 }  // namespace kuhid
