@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "platform/win32/win32_error.h"
 
@@ -23,18 +22,21 @@ constexpr std::size_t kChunkSlots = 1024;
 constexpr std::size_t kChunks = (std::size_t{1} << kIndexBits) / kChunkSlots;
 
 // state: the slot's tag (generation, and kLive while a handle is open) in the
-// high half, the lookups in progress in the low half. A lookup raises the low
-// half before it looks at the tag and copies the object only if the tag is its
-// handle's; a close takes kLive away and then waits for the lookups in
-// progress before it lets go of the object.
+// high half, the uses in progress in the low half. A use raises the low half
+// before it looks at the tag and touches the object only if the tag is its
+// handle's. A close takes kLive away; with uses in progress it marks the slot
+// kOrphan instead of letting go of the object, and the last use to end lets
+// go of it and frees the slot. A wait is a use, however long it waits.
 constexpr std::uint64_t kLive = std::uint64_t{1} << 31;
+constexpr std::uint64_t kOrphan = std::uint64_t{1} << 30 << 32;
 constexpr std::uint64_t kTagShift = 32;
 constexpr std::uint64_t kLookups = 0xFFFFFFFFu;
 
 struct Slot {
   std::atomic<std::uint64_t> state{0};
-  std::shared_ptr<KernelObject> object;  // written only while no lookup can copy it
+  std::shared_ptr<KernelObject> object;  // written only while no use can reach it
   std::uint32_t generation = 0;          // under the table's mutex
+  std::size_t index = 0;                 // in the table; set with the first insert
 };
 
 struct Chunk {
@@ -98,6 +100,7 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
     }
   }
   Slot& slot = *SlotAt(table, index);
+  slot.index = index;
   slot.generation = slot.generation % (kGenerations - 1) + 1;
   slot.object = std::move(object);
   // The object before the tag: a lookup that sees the tag sees the object.
@@ -111,19 +114,59 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
 }
 
 std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle) {
+  return HandleUse(handle).Reference();
+}
+
+namespace {
+
+// The end of the last use of a closed slot: its object goes, the slot can be
+// reused. Any use that ends on an orphan may get here; one of them wins.
+void ReleaseOrphan(Slot& slot) {
+  if (!(slot.state.fetch_and(~kOrphan, std::memory_order_acq_rel) & kOrphan)) return;
+  std::shared_ptr<KernelObject> object;
+  HandleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  object = std::move(slot.object);
+  table.free.push_back(slot.index);
+}  // the object is destroyed here, outside the table's lock
+
+}  // namespace
+
+HandleUse::HandleUse(HANDLE handle) { Use(handle); }
+
+bool HandleUse::Use(HANDLE handle) {
+  Release();
   HandleTable& table = Table();
   std::size_t index = 0;
   std::uint32_t generation = 0;
   Slot* slot = Decode(handle, &index, &generation) ? SlotAt(table, index) : nullptr;
   if (slot != nullptr) {
     const std::uint64_t state = slot->state.fetch_add(1, std::memory_order_acquire);
-    std::shared_ptr<KernelObject> object;
-    if ((state & ~kLookups) == TagOf(generation)) object = slot->object;
-    slot->state.fetch_sub(1, std::memory_order_release);
-    if (object) return object;
+    if ((state & ~kLookups) == TagOf(generation)) {
+      m_slot = slot;
+      m_object = slot->object.get();
+      return true;
+    }
+    const std::uint64_t was = slot->state.fetch_sub(1, std::memory_order_acq_rel);
+    if ((was & kLookups) == 1 && (was & kOrphan)) ReleaseOrphan(*slot);
   }
   SetLastError(ERROR_INVALID_HANDLE);
-  return nullptr;
+  return false;
+}
+
+void HandleUse::Release() {
+  auto* slot = static_cast<Slot*>(m_slot);
+  m_slot = nullptr;
+  m_object = nullptr;
+  if (slot == nullptr) return;
+  const std::uint64_t state = slot->state.fetch_sub(1, std::memory_order_acq_rel);
+  if ((state & kLookups) == 1 && (state & kOrphan)) ReleaseOrphan(*slot);
+}
+
+HandleUse::~HandleUse() { Release(); }
+
+std::shared_ptr<KernelObject> HandleUse::Reference() const {
+  return m_slot != nullptr ? static_cast<Slot*>(m_slot)->object : nullptr;
 }
 
 bool RemoveHandle(HANDLE handle) {
@@ -136,14 +179,17 @@ bool RemoveHandle(HANDLE handle) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
-    slot->state.fetch_and(~(kLive << kTagShift), std::memory_order_relaxed);
-    // A lookup that saw the tag is copying the object: a few instructions.
-    while ((slot->state.load(std::memory_order_acquire) & kLookups) != 0) {
-      std::this_thread::yield();
+    object = slot->object;  // for OnLastHandleClosed, whoever lets go of it
+    std::uint64_t state = slot->state.load(std::memory_order_relaxed);
+    std::uint64_t closed = 0;
+    do {
+      closed = state & ~(kLive << kTagShift);
+      if ((state & kLookups) != 0) closed |= kOrphan;
+    } while (!slot->state.compare_exchange_weak(state, closed, std::memory_order_acq_rel));
+    if (!(closed & kOrphan)) {
+      slot->object.reset();
+      table.free.push_back(slot->index);
     }
-    object = std::move(slot->object);
-    table.free.push_back(static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(handle) >> 2) &
-                                                  ((std::size_t{1} << kIndexBits) - 1)));
     --table.open;
   }
   // Outside the table lock: closing may join a worker that itself uses handles.

@@ -35,6 +35,33 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
 // handle is not open.
 std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle);
 
+// The object behind a handle for the length of one call, a wait included:
+// cheaper than a reference, as nothing is counted on the object itself (one
+// atomic add on the handle's slot and one subtract). A CloseHandle meanwhile
+// does not wait: the object lives on until the last use of it ends. object()
+// is nullptr (and ERROR_INVALID_HANDLE set) when the handle is not open.
+class HandleUse {
+ public:
+  HandleUse() = default;
+  explicit HandleUse(HANDLE handle);
+  ~HandleUse();
+  HandleUse(const HandleUse&) = delete;
+  HandleUse& operator=(const HandleUse&) = delete;
+
+  // Ends the current use, if any, and starts one on handle; false as for
+  // object() == nullptr.
+  bool Use(HANDLE handle);
+  void Release();
+
+  KernelObject* object() const { return m_object; }
+  // A counted reference, for what must outlive the call.
+  std::shared_ptr<KernelObject> Reference() const;
+
+ private:
+  void* m_slot = nullptr;
+  KernelObject* m_object = nullptr;
+};
+
 template <class T>
 std::shared_ptr<T> ReferenceHandleAs(HANDLE handle) {
   return std::dynamic_pointer_cast<T>(ReferenceHandle(handle));
