@@ -44,12 +44,15 @@ struct Chunk {
 };
 
 struct HandleTable {
-  std::mutex mutex;  // inserts and removes
-  std::atomic<Chunk*> chunks[kChunks] = {};
+  std::mutex mutex;              // inserts and removes
   std::size_t used = 0;          // slots handed out so far
   std::deque<std::size_t> free;  // closed slots, oldest first: a value recurs late
   std::size_t open = 0;
 };
+
+// The slots, apart from the table: constant-initialised, so that a lookup
+// reaches them without the guard of a function-local static.
+constinit std::atomic<Chunk*> g_chunks[kChunks] = {};
 
 HandleTable& Table() {
   static HandleTable* table = new HandleTable;  // never destroyed: used at exit
@@ -58,13 +61,14 @@ HandleTable& Table() {
 
 std::uint64_t TagOf(std::uint32_t generation) { return (kLive | generation) << kTagShift; }
 
-Slot* SlotAt(HandleTable& table, std::size_t index) {
+[[gnu::always_inline]] inline Slot* SlotAt(std::size_t index) {
   if (index >= kChunks * kChunkSlots) return nullptr;
-  Chunk* chunk = table.chunks[index / kChunkSlots].load(std::memory_order_acquire);
+  Chunk* chunk = g_chunks[index / kChunkSlots].load(std::memory_order_acquire);
   return chunk ? &chunk->slots[index % kChunkSlots] : nullptr;
 }
 
-bool Decode(HANDLE handle, std::size_t* index, std::uint32_t* generation) {
+[[gnu::always_inline]] inline bool Decode(HANDLE handle, std::size_t* index,
+                                          std::uint32_t* generation) {
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
   if ((value & 3) != 0 || (value >> 32) != 0) return false;
   *index = (value >> 2) & ((std::size_t{1} << kIndexBits) - 1);
@@ -74,11 +78,11 @@ bool Decode(HANDLE handle, std::size_t* index, std::uint32_t* generation) {
 
 // The slot a handle names while it is open, found without the mutex; the
 // caller holds the mutex.
-Slot* OpenSlotLocked(HandleTable& table, HANDLE handle) {
+Slot* OpenSlotLocked(HANDLE handle) {
   std::size_t index = 0;
   std::uint32_t generation = 0;
   if (!Decode(handle, &index, &generation)) return nullptr;
-  Slot* slot = SlotAt(table, index);
+  Slot* slot = SlotAt(index);
   if (slot == nullptr || (slot->state.load() & ~kLookups) != TagOf(generation)) return nullptr;
   return slot;
 }
@@ -94,12 +98,12 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
     table.free.pop_front();
   } else {
     index = table.used++;
-    auto& chunk = table.chunks[index / kChunkSlots];
+    auto& chunk = g_chunks[index / kChunkSlots];
     if (chunk.load(std::memory_order_relaxed) == nullptr) {
       chunk.store(new Chunk, std::memory_order_release);  // kept for the process's life
     }
   }
-  Slot& slot = *SlotAt(table, index);
+  Slot& slot = *SlotAt(index);
   slot.index = index;
   slot.generation = slot.generation % (kGenerations - 1) + 1;
   slot.object = std::move(object);
@@ -130,40 +134,44 @@ void ReleaseOrphan(Slot& slot) {
   table.free.push_back(slot.index);
 }  // the object is destroyed here, outside the table's lock
 
-}  // namespace
-
-HandleUse::HandleUse(HANDLE handle) { Use(handle); }
-
-bool HandleUse::Use(HANDLE handle) {
-  Release();
-  HandleTable& table = Table();
+// The slot of an open handle with one more use on it, or nullptr.
+Slot* BeginUse(HANDLE handle) {
   std::size_t index = 0;
   std::uint32_t generation = 0;
-  Slot* slot = Decode(handle, &index, &generation) ? SlotAt(table, index) : nullptr;
+  Slot* slot = Decode(handle, &index, &generation) ? SlotAt(index) : nullptr;
   if (slot != nullptr) {
     const std::uint64_t state = slot->state.fetch_add(1, std::memory_order_acquire);
-    if ((state & ~kLookups) == TagOf(generation)) {
-      m_slot = slot;
-      m_object = slot->object.get();
-      return true;
-    }
+    if ((state & ~kLookups) == TagOf(generation)) return slot;
     const std::uint64_t was = slot->state.fetch_sub(1, std::memory_order_acq_rel);
     if ((was & kLookups) == 1 && (was & kOrphan)) ReleaseOrphan(*slot);
   }
   SetLastError(ERROR_INVALID_HANDLE);
-  return false;
+  return nullptr;
 }
 
-void HandleUse::Release() {
+}  // namespace
+
+HandleUse::HandleUse(HANDLE handle) {
+  Slot* slot = BeginUse(handle);
+  m_slot = slot;
+  if (slot != nullptr) m_object = slot->object.get();
+}
+
+bool HandleUse::Use(HANDLE handle) {
+  Release();
+  Slot* slot = BeginUse(handle);
+  m_slot = slot;
+  if (slot != nullptr) m_object = slot->object.get();
+  return slot != nullptr;
+}
+
+void HandleUse::EndUse() {
   auto* slot = static_cast<Slot*>(m_slot);
   m_slot = nullptr;
   m_object = nullptr;
-  if (slot == nullptr) return;
   const std::uint64_t state = slot->state.fetch_sub(1, std::memory_order_acq_rel);
   if ((state & kLookups) == 1 && (state & kOrphan)) ReleaseOrphan(*slot);
 }
-
-HandleUse::~HandleUse() { Release(); }
 
 std::shared_ptr<KernelObject> HandleUse::Reference() const {
   return m_slot != nullptr ? static_cast<Slot*>(m_slot)->object : nullptr;
@@ -174,7 +182,7 @@ bool RemoveHandle(HANDLE handle) {
   {
     HandleTable& table = Table();
     std::lock_guard lock(table.mutex);
-    Slot* slot = OpenSlotLocked(table, handle);
+    Slot* slot = OpenSlotLocked(handle);
     if (slot == nullptr) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;

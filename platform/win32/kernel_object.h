@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/win32/signal.h"
 #include "platform/win32/windows_types.h"
@@ -44,20 +45,35 @@ class HandleUse {
  public:
   HandleUse() = default;
   explicit HandleUse(HANDLE handle);
-  ~HandleUse();
+  ~HandleUse() { Release(); }
   HandleUse(const HandleUse&) = delete;
   HandleUse& operator=(const HandleUse&) = delete;
+  HandleUse(HandleUse&& other) noexcept
+      : m_slot(std::exchange(other.m_slot, nullptr)),
+        m_object(std::exchange(other.m_object, nullptr)) {}
+  HandleUse& operator=(HandleUse&& other) noexcept {
+    if (this != &other) {
+      Release();
+      m_slot = std::exchange(other.m_slot, nullptr);
+      m_object = std::exchange(other.m_object, nullptr);
+    }
+    return *this;
+  }
 
   // Ends the current use, if any, and starts one on handle; false as for
   // object() == nullptr.
   bool Use(HANDLE handle);
-  void Release();
+  void Release() {
+    if (m_slot != nullptr) EndUse();
+  }
 
   KernelObject* object() const { return m_object; }
   // A counted reference, for what must outlive the call.
   std::shared_ptr<KernelObject> Reference() const;
 
  private:
+  void EndUse();
+
   void* m_slot = nullptr;
   KernelObject* m_object = nullptr;
 };

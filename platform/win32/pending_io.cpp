@@ -11,7 +11,7 @@ bool PendingIo::Start(OVERLAPPED* ov, PendingIo* out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  const HandleUse use(ov->hEvent);
+  HandleUse use(ov->hEvent);
   Signal* signal = use.object() ? use.object()->WaitSignal() : nullptr;
   if (signal == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -19,7 +19,7 @@ bool PendingIo::Start(OVERLAPPED* ov, PendingIo* out) {
   }
   signal->Reset();
   out->m_ov = ov;
-  out->m_event = use.Reference();
+  out->m_event = std::move(use);
   return true;
 }
 
@@ -41,17 +41,17 @@ void PendingIo::Complete(DWORD status, DWORD bytes) {
   // The status last: who reads it finished reads the count and the data.
   std::atomic_ref(m_ov->Internal).store(status, std::memory_order_release);
   m_ov = nullptr;
-  m_event->WaitSignal()->SetClearingDriver();  // after the fields: the waiters rely on it
-  m_event.reset();
+  m_event.object()->WaitSignal()->SetClearingDriver();  // after the fields: the waiters rely on it
+  m_event.Release();
 }
 
 void PendingIo::DriveBy(WaitDriver& driver) {
-  if (m_ov != nullptr) m_event->WaitSignal()->SetDriver(driver);
+  if (m_ov != nullptr) m_event.object()->WaitSignal()->SetDriver(driver);
 }
 
 void PendingIo::FailAtOnce() {
   m_ov = nullptr;
-  m_event.reset();
+  m_event.Release();
 }
 
 }  // namespace corvel::win32

@@ -18,8 +18,8 @@ class PendingIo {
   // Takes the caller's record (marked pending already): resets its event. False
   // with ERROR_INVALID_PARAMETER when ov is nullptr or ov->hEvent is not a
   // waitable handle (a transfer without an event is not supported here).
-  // Holds a reference to the event, so closing the event's handle while the
-  // transfer runs is safe.
+  // Holds a use of the event's handle (kernel_object.h), so closing it while
+  // the transfer runs is safe.
   static bool Start(OVERLAPPED* ov, PendingIo* out);
 
   // Writes status and byte count into the record, then signals the event: a
@@ -48,7 +48,7 @@ class PendingIo {
 
  private:
   OVERLAPPED* m_ov = nullptr;
-  std::shared_ptr<KernelObject> m_event;
+  HandleUse m_event;
 };
 
 }  // namespace corvel::win32
