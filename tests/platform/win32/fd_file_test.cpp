@@ -214,6 +214,26 @@ TEST_F(SocketFile, TheRecordAnswersOnceTheTransferHasEnded) {
   CloseHandle(readOnly);
 }
 
+// An event keeps the file whose read it last carried; a read on another
+// file with the same event must be carried out on that other file's fd.
+TEST_F(SocketFile, AnEventReusedOnAnotherFileFollowsItsRead) {
+  DeviceSends({1});
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  DWORD n = 0;
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  const HANDLE other = InsertHandle(std::make_shared<FdFile>(fds[0], GENERIC_READ));
+  const BYTE report[] = {2, 3};
+  ASSERT_EQ(::send(fds[1], report, sizeof report, MSG_NOSIGNAL), 2);
+  ASSERT_FALSE(ReadFile(other, m_buf, sizeof m_buf, nullptr, &m_ov));
+  EXPECT_EQ(WaitForSingleObject(m_event.h, 5000), WAIT_OBJECT_0);  // a hang guard
+  ASSERT_TRUE(GetOverlappedResult(other, &m_ov, &n, FALSE));
+  EXPECT_EQ(std::vector<BYTE>(m_buf, m_buf + n), (std::vector<BYTE>{2, 3}));
+  CloseHandle(other);
+  ::close(fds[1]);
+}
+
 TEST_F(SocketFile, DeviceGoneEndsPendingReadThenEverythingFailsAtOnce) {
   ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
   ::close(m_device);
