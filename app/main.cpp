@@ -6,11 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "app/cli/cli_device.h"
 #include "app/cli/cli_table.h"
 #include "app/command_line.h"
 #include "app/dialog_entry.h"
 #include "app/simulation.h"
 #include "app/udev_rule.h"
+#include "platform/win32/heapapi.h"
 #include "res/version.h"
 
 namespace {
@@ -68,12 +70,16 @@ int main(int argc, char** argv) {
   }
 
   if (cmd.action != CommandLine::Action::kRunDialog) {
+    // A command's threads are the writer and the closing ones, short-lived:
+    // an arena each would cost more mapping work than the lock they share.
+    corvel::win32::UseOneHeapForAllThreads();
     Simulation simulation;
     if (std::string error; !StartSimulation(cmd, &simulation, &error)) {
       std::fprintf(stderr, "corvel: %s\n", error.c_str());
       return kExitUsage;
     }
     CliStreams io{std::cin, std::cout, std::cerr};
+    LeaveDevicesToProcessExit();
     return RunCliCommand(request, io);
   }
   if (!HaveDisplay()) {

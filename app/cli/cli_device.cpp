@@ -206,8 +206,14 @@ class QuietHost final : public DeviceSearchHost {
 
 }  // namespace
 
+namespace {
+bool g_leaveDevicesToExit = false;
+}  // namespace
+
+void LeaveDevicesToProcessExit() { g_leaveDevicesToExit = true; }
+
 SelectedDevice::~SelectedDevice() {
-  if (m_open) CloseConnection();
+  if (m_open && !g_leaveDevicesToExit) CloseConnection();
 }
 
 int SelectedDevice::Open(const DeviceSelection& given, std::ostream& err) {

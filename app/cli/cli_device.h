@@ -10,7 +10,8 @@
 #include "platform/win32/windows_types.h"
 
 // Opens the selected device for writing and reading (g_DeviceConnection's
-// hWrite and hRead) and closes both again when it goes.
+// hWrite and hRead) and closes both again when it goes (but see
+// LeaveDevicesToProcessExit).
 class SelectedDevice {
  public:
   SelectedDevice() = default;
@@ -29,6 +30,13 @@ class SelectedDevice {
   bool m_open = false;
   std::string m_path;
 };
+
+// For the program's own run of one command, whose process ends with it: the
+// device it opened is then left open for the process's exit to close, which
+// saves a thread per handle (closing hidraw can wait for a stuck write, so a
+// handle is closed on a thread of its own). Callers in a longer-lived
+// process keep closing.
+void LeaveDevicesToProcessExit();
 
 // The exit code of a failed device call, after one line on err naming what
 // failed ("get-feature 2") and why.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/cli/cli_device.h"
 #include "app/cli/cli_json.h"
 #include "app/cli/cli_table.h"
 #include "codec/descriptor_text.h"
@@ -153,6 +154,23 @@ TEST_F(CliTest, SendReadsTheEchoInEachFormat) {
       json.out.find("Z\", \"report_id\": 0, \"length\": 9, \"bytes\": \"001122334455667700\"}\n"),
       std::string::npos)
       << json.out;
+}
+
+// The program's own run leaves the device open for its exit to close; the
+// command's output and exit code are those of a run that closes it.
+TEST(CliDeathTest, TheProgramsOwnRunLeavesTheDeviceToTheProcessExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        corvel::hid::hidraw::testing::DisableHidraw();
+        SimDevice::Add(EchoConfig());
+        const std::size_t before = corvel::win32::OpenHandleCount();
+        LeaveDevicesToProcessExit();
+        const Outcome o = RunCli(With({"send", "0011223344556677", "--read", "1"}));
+        const bool same = o.rc == kExitDone && o.out == "[1] ----->001122334455667700\n";
+        std::exit(same ? static_cast<int>(corvel::win32::OpenHandleCount() - before) : 100);
+      },
+      ::testing::ExitedWithCode(2), "");
 }
 
 TEST_F(CliTest, ReadEndsByCountTimeoutOrRemovalWithItsExitCode) {

@@ -4,12 +4,14 @@
 #include "platform/ui/internal/wrap_layout.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <vector>
 
@@ -70,6 +72,40 @@ TEST(WrapLayout, WrapsAsQtsPlainTextLayout) {
       EXPECT_TRUE(ours.viewport()->grab().toImage() == qt.viewport()->grab().toImage());
     }
   }
+}
+
+std::size_t BytesAllocated() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// The newest line keeps the glyphs its layout shaped for the paint that
+// follows; one that no paint drew gives them up when a newer line comes, so
+// that lines laid out while the area is scrolled away or not painted hold
+// nothing.
+TEST(WrapLayout, OnlyTheNewestLineHoldsItsGlyphs) {
+  QPlainTextEdit edit;
+  auto* doc = new QTextDocument(&edit);
+  auto* layout = new WrapLayout(doc, &edit);
+  doc->setDocumentLayout(layout);
+  edit.setDocument(doc);
+  edit.setReadOnly(true);
+  edit.resize(413, 160);
+  edit.show();
+  const QString hex = QString("0123456789abcdef").repeated(8192);  // 131,072 digits
+  auto append = [&](const QString& line) {
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    end.insertText(line + '\n');
+    layout->blockBoundingRect(doc->lastBlock().previous());
+  };
+  append("[1] ----->" + hex);
+  EXPECT_EQ(layout->BlocksHoldingGlyphs(), 1);
+  // Never painted: the next line frees its glyphs, megabytes of them.
+  const std::size_t holding = BytesAllocated();
+  append("[2] ----->0a0b");
+  EXPECT_EQ(layout->BlocksHoldingGlyphs(), 1);
+  EXPECT_GT(static_cast<double>(holding) - static_cast<double>(BytesAllocated()), 2e6);
 }
 
 }  // namespace
