@@ -142,6 +142,7 @@ class CCorvelDlg : public CDialog, private DeviceSearchHost, private ReportArriv
   // The batch the last tick of timer 1 took from the receive queue and
   // showed; reused, so steady traffic allocates nothing.
   ReceivedBatch m_recvBatch;
+  CString m_recvText;  // a tick's lines; its memory kept for the next tick's
   // The open device's report layout (StartConnection).
   ReportFieldView m_reportView;
 

@@ -55,10 +55,11 @@ void CCorvelDlg::ShowReceivedReport() {
   UpdateData(TRUE);  // takes up the current state of "16进制接收"
   const BOOL bHex = m_bHexReceive == 1;
 
-  CString text;
+  CString& text = m_recvText;
+  text.Truncate(0);
   if (batch.dropped != 0) {
-    text.Format(u"[丢失 %u 个输入报告]\r\n",
-                static_cast<unsigned>(std::min<unsigned long long>(batch.dropped, UINT_MAX)));
+    text.AppendFormat(u"[丢失 %u 个输入报告]\r\n",
+                      static_cast<unsigned>(std::min<unsigned long long>(batch.dropped, UINT_MAX)));
   }
   for (const ReceivedReport& report : batch.reports) {
     ++c.nRecvCount;

@@ -75,7 +75,11 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
 }
 
 void CEdit::AppendText(const WCHAR* lpszText) {
-  if (auto* e = WidgetOf(m_hWnd).multi) EditAppend(e, ToQString(lpszText));
+  if (auto* e = WidgetOf(m_hWnd).multi) EditAppend(e, QStringView(lpszText ? lpszText : u""));
+}
+
+void CEdit::AppendText(const CString& text) {
+  if (auto* e = WidgetOf(m_hWnd).multi) EditAppend(e, QStringView(text.str()));
 }
 
 void CEdit::RemoveFirstLines(int nLines) {

@@ -43,6 +43,7 @@ class CEdit : public CWnd {
   // user's selection stays, a caret at the very end moves behind the new
   // text. One document edit however many lines lpszText holds.
   void AppendText(const WCHAR* lpszText);
+  void AppendText(const CString& text);
   // Removes the first nLines lines (all when there are fewer), in one edit.
   void RemoveFirstLines(int nLines);
   // Shows the text in a fixed-pitch font of the same size (with the CJK

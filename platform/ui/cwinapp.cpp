@@ -75,6 +75,11 @@ void SetUpApplication(QApplication& app) {
   // as holes: memory grew by a quarter past the line limit. A fixed
   // threshold keeps every large block in a mapping that is given back whole.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  // The threshold fixed, glibc no longer raises the heap's trim threshold
+  // along with it: each receive tick's few hundred KB of text went back to
+  // the system and came again as fresh pages. Twice the threshold, as
+  // glibc's own rule would have it.
+  mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
   // One look on every machine, whatever the desktop's theme.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
   // Message boxes and menus use the application font; it must have the CJK

@@ -21,6 +21,12 @@ class CString {
   CString(WCHAR ch, int nRepeat = 1) : m_str(nRepeat > 0 ? nRepeat : 0, ch) {}
 
   int GetLength() const { return static_cast<int>(m_str.size()); }
+  // Keeps the first nNewLength code units (all when there are fewer); the
+  // memory stays for what is appended next.
+  void Truncate(int nNewLength) {
+    if (nNewLength >= 0 && static_cast<std::size_t>(nNewLength) < m_str.size())
+      m_str.resize(static_cast<std::size_t>(nNewLength));
+  }
   bool IsEmpty() const { return m_str.empty(); }
   // The code unit at nIndex; 0 <= nIndex < GetLength() (checked in debug).
   WCHAR GetAt(int nIndex) const;

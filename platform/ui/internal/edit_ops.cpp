@@ -29,22 +29,26 @@ int ToWinPosition(QTextDocument* doc, int docPos) {
 
 }  // namespace
 
-QString ToQtLineBreaks(const QString& text) {
-  qsizetype r = text.indexOf(u'\r');
-  if (r < 0) return text;
+void ToQtLineBreaks(QStringView text, QString& out) {
   // The runs between breaks copied whole: a receive tick's text is
   // megabytes of long lines.
-  QString out(text.size(), Qt::Uninitialized);
-  const QChar* in = text.constData();
+  out.resize(text.size());
+  const QChar* in = text.data();
   QChar* o = out.data();
   qsizetype from = 0;
-  for (; r >= 0; r = text.indexOf(u'\r', from)) {
+  for (qsizetype r = text.indexOf(u'\r'); r >= 0; r = text.indexOf(u'\r', from)) {
     o = std::copy(in + from, in + r, o);
     *o++ = u'\n';
     from = r + 1 < text.size() && in[r + 1] == u'\n' ? r + 2 : r + 1;
   }
   o = std::copy(in + from, in + text.size(), o);
   out.truncate(o - out.constData());
+}
+
+QString ToQtLineBreaks(const QString& text) {
+  if (!text.contains(u'\r')) return text;
+  QString out;
+  ToQtLineBreaks(text, out);
   return out;
 }
 
@@ -134,7 +138,11 @@ void EditGetSel(QPlainTextEdit* edit, int& start, int& end) {
   end = ToWinPosition(edit->document(), c.selectionEnd());
 }
 
-void EditAppend(QPlainTextEdit* edit, const QString& text) {
+void EditAppend(QPlainTextEdit* edit, QStringView text) {
+  // The UI thread's alone; its memory stays from tick to tick, so that a
+  // tick's megabytes need no fresh pages.
+  static QString converted;
+  ToQtLineBreaks(text, converted);
   // A cursor of our own: the user's selection is left alone, and a caret at
   // the very end moves behind the new text (Qt moves cursors at the
   // insertion point along).
@@ -144,7 +152,7 @@ void EditAppend(QPlainTextEdit* edit, const QString& text) {
   QTextCursor c(doc);
   c.beginEditBlock();
   c.setPosition(doc->characterCount() - 1);
-  c.insertText(ToQtLineBreaks(text));
+  c.insertText(converted);
   c.endEditBlock();
 }
 

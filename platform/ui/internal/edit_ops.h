@@ -11,6 +11,8 @@ namespace corvel::ui {
 
 // "\r\n", lone "\r" and lone "\n" all become "\n".
 QString ToQtLineBreaks(const QString& text);
+// The same, written over out, whose memory is used again.
+void ToQtLineBreaks(QStringView text, QString& out);
 
 void EditSetText(QPlainTextEdit* edit, const QString& text);
 void EditReplaceSel(QPlainTextEdit* edit, const QString& text);
@@ -24,7 +26,7 @@ int EditLineFromChar(QPlainTextEdit* edit, int pos);
 int EditLineIndex(QPlainTextEdit* edit, int line);
 void EditSetSel(QPlainTextEdit* edit, int start, int end);
 void EditGetSel(QPlainTextEdit* edit, int& start, int& end);
-void EditAppend(QPlainTextEdit* edit, const QString& text);
+void EditAppend(QPlainTextEdit* edit, QStringView text);
 void EditRemoveFirstLines(QPlainTextEdit* edit, int lines);
 
 // The single-line edit's selection, with Windows' rules: start -1 removes

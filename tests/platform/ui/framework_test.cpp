@@ -329,10 +329,12 @@ TEST(DialogFramework, ReceiveEditOperations) {
     EXPECT_EQ(log.LineIndex(1), 14);
     EXPECT_EQ(log.LineIndex(2), 28);
     EXPECT_EQ(log.LineIndex(3), -1);
-    // Every kind of line break comes out as "\r\n".
+    // Every kind of line break comes out as "\r\n", after a longer text
+    // and before a shorter one as well.
     log.AppendText(u"a\rb\nc\r\n");
+    log.AppendText(CString(u"d\r"));
     log.GetWindowText(text);
-    EXPECT_EQ(text.Mid(28), CString(u"a\r\nb\r\nc\r\n"));
+    EXPECT_EQ(text.Mid(28), CString(u"a\r\nb\r\nc\r\nd\r\n"));
     EXPECT_EQ(log.GetWindowTextLength(), text.GetLength());
 
     for (int i = 0; i < 200; ++i) log.AppendText(u"line\r\n");

@@ -22,6 +22,13 @@ TEST(CString, HasValueSemantics) {
   EXPECT_EQ(u"[" + a + u']', u"[abc]");
   EXPECT_LT(CString(u"abc"), CString(u"abd"));
   EXPECT_NE(a, b);
+  b.Truncate(2);
+  EXPECT_EQ(b, u"ab");
+  b.Truncate(5);  // longer than it is: unchanged
+  EXPECT_EQ(b, u"ab");
+  b.Truncate(0);
+  EXPECT_TRUE(b.IsEmpty());
+  EXPECT_EQ(a, u"abc");
 }
 
 TEST(CString, Format) {
