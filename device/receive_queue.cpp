@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// i mod n for i < 2n: the reader pushes once per report, and a division is
+// dear where the CPU is emulated.
+std::size_t Wrap(std::size_t i, std::size_t n) { return i >= n ? i - n : i; }
+
+}  // namespace
+
 ReceiveQueue::ReceiveQueue(std::size_t capacity, std::size_t bytes) { Reset(capacity, bytes); }
 
 void ReceiveQueue::Reset(std::size_t capacity, std::size_t bytes) {
@@ -33,17 +41,17 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   // The oldest unshown reports leave; kept never exceeds m_byteCapacity.
   while (m_size == m_capacity || m_bytesUsed + kept > m_byteCapacity) {
     m_bytesUsed -= m_slots[m_head].dwCount;
-    m_head = (m_head + 1) % m_capacity;
+    m_head = Wrap(m_head + 1, m_capacity);
     --m_size;
     ++m_droppedSinceDrain;
     ++m_totalDropped;
   }
   std::size_t offset = 0;  // an empty queue starts over at the front: its pages stay warm
   if (m_size != 0) {
-    const Slot& last = m_slots[(m_head + m_size - 1) % m_capacity];
-    offset = (last.offset + last.dwCount) % m_byteCapacity;
+    const Slot& last = m_slots[Wrap(m_head + m_size - 1, m_capacity)];
+    offset = Wrap(last.offset + last.dwCount, m_byteCapacity);
   }
-  Slot& slot = m_slots[(m_head + m_size) % m_capacity];
+  Slot& slot = m_slots[Wrap(m_head + m_size, m_capacity)];
   slot.offset = offset;
   slot.dwCount = kept;
   slot.bCut = count > kept;

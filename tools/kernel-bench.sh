@@ -1,7 +1,8 @@
 #!/bin/sh
 # kernel-bench.sh BUILD: boots the kernel guest for the benchmarks alone
 # (the cases kernel_bench_* of tests/kernel/cases.cmake) and prints their
-# figures; then a slowed guest for the slowed ones. The guest image is made
+# figures; then a slowed guest for the slowed ones, and a guest whose clock
+# follows its instruction count for the counted ones. The guest image is made
 # or checked first, as the tests do. The reader benchmark runs at its own
 # length here (its tests give it tiny turns).
 set -eu
@@ -26,3 +27,10 @@ full_length "$build/tests/kernel/cases-slowed.sh" >"$cases"
 CORVEL_GUEST_SLOWED=1 "$here/tests/kernel/run-guest.sh" "$build/tests/kernel/guest" \
   "$build/bench/kernel-bench-slowed-results" "$cases" 900 "$here" "$build"
 cat "$build/bench/kernel-bench-slowed-results"/kernel_bench_*.log
+cases=$build/bench/kernel-bench-icount-cases.sh
+full_length "$build/tests/kernel/cases-icount.sh" >"$cases"
+CORVEL_GUEST_ICOUNT=3 "$here/tests/kernel/run-guest.sh" "$build/tests/kernel/guest" \
+  "$build/bench/kernel-bench-icount-results" "$cases" 1200 "$here" "$build"
+echo "guest clock following its instruction count (-icount shift=3, one vCPU): host steal does"
+echo "not reach these CPU times, so each ratio is one of guest instructions run, user and kernel"
+cat "$build/bench/kernel-bench-icount-results"/kernel_bench_*.log

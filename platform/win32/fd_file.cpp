@@ -115,7 +115,7 @@ IoStart FdFile::StartRead(void* buffer, DWORD count, PendingIo& io) {
   if (count == 0) return IoStart::Failed(ERROR_INVALID_PARAMETER);
   auto* bytes = static_cast<BYTE*>(buffer);
   // No thread of ours: whoever waits for the event polls the fd and reads.
-  io.DriveBy(weak_from_this());
+  io.DriveBy(*this);
   m_reads.push_back(ReadOp{bytes, count, std::move(io)});
   m_queuedReads.store(m_reads.size());
   return IoStart::Pending();
@@ -131,8 +131,10 @@ bool FdFile::StartLoneRead(void* buffer, DWORD count, PendingIo& io, IoStart* re
   } else if (m_gone.load()) {
     *result = IoStart::Failed(GoneError());
   } else {
-    io.DriveBy(weak_from_this());
-    m_loneRead = ReadOp{static_cast<BYTE*>(buffer), count, std::move(io)};
+    io.DriveBy(*this);
+    m_loneRead.buffer = static_cast<BYTE*>(buffer);
+    m_loneRead.count = count;
+    m_loneRead.io = std::move(io);
     m_lone.store(kLonePending);
     *result = IoStart::Pending();
     return true;

@@ -57,6 +57,7 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   int Fd() const override { return m_fd; }
   short Events() const override;
   void Ready(short revents) override;
+  std::weak_ptr<WaitDriver> WeakDriver() override { return weak_from_this(); }
 
  protected:
   void OnClose() override;

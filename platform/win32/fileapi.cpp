@@ -11,21 +11,22 @@ using namespace corvel::win32;
 
 namespace {
 
-std::shared_ptr<FileObject> ReferenceFile(HANDLE h) {
-  std::shared_ptr<KernelObject> object = ReferenceHandle(h);
-  FileObject* file = object ? object->AsFile() : nullptr;
-  if (!file) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  return std::shared_ptr<FileObject>(std::move(object), file);
+FileObject* FileOf(const HandleUse& use) {
+  FileObject* file = use.object() ? use.object()->AsFile() : nullptr;
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
 }
 
 enum class Direction { kRead, kWrite };
 
 BOOL StartTransfer(Direction dir, HANDLE hFile, void* buffer, DWORD count, LPDWORD done,
                    LPOVERLAPPED ov) {
-  auto file = ReferenceFile(hFile);
+  // As on Windows, the record says pending from the start: a transfer that
+  // fails at once leaves it so, and GetOverlappedResult never reads an
+  // earlier transfer's outcome from it.
+  if (ov != nullptr) PendingIo::MarkPending(ov);
+  const HandleUse use(hFile);
+  FileObject* file = FileOf(use);
   if (!file) return FALSE;
   const DWORD right = dir == Direction::kRead ? GENERIC_READ : GENERIC_WRITE;
   if (!(file->Access() & right)) {
@@ -51,7 +52,7 @@ BOOL StartTransfer(Direction dir, HANDLE hFile, void* buffer, DWORD count, LPDWO
     case IoStart::kFailed:
       break;
   }
-  io.FailAtOnce(r.error);
+  io.FailAtOnce();
   SetLastError(r.error);
   return FALSE;
 }
@@ -105,25 +106,28 @@ BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBy
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  auto event = ReferenceHandle(lpOverlapped->hEvent);
-  Signal* signal = event ? event->WaitSignal() : nullptr;
-  if (signal == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  // The record is read only once its event is set: that orders the
-  // completer's writes before these reads.
-  // Without bWait still a wait of 0 ms: a read that its waiter carries out
-  // (fd_file.h) moves on only inside a wait.
-  if (!signal->IsSet()) {
-    const DWORD w = WaitForSingleObject(lpOverlapped->hEvent, bWait ? INFINITE : 0);
-    if (w == WAIT_TIMEOUT) SetLastError(ERROR_IO_INCOMPLETE);
-    if (w != WAIT_OBJECT_0) return FALSE;
-  }
-  const auto status = static_cast<DWORD>(lpOverlapped->Internal);
-  if (status == ERROR_IO_PENDING) {  // someone else set the event
-    SetLastError(ERROR_IO_INCOMPLETE);
-    return FALSE;
+  // The record's own status answers first, as on Windows: a transfer that
+  // has ended needs no look at its event (a reader asks once per report).
+  DWORD status = PendingIo::StatusOf(lpOverlapped);
+  if (status == ERROR_IO_PENDING) {
+    auto event = ReferenceHandle(lpOverlapped->hEvent);
+    Signal* signal = event ? event->WaitSignal() : nullptr;
+    if (signal == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    // Without bWait still a wait of 0 ms: a read that its waiter carries out
+    // (fd_file.h) moves on only inside a wait.
+    if (!signal->IsSet()) {
+      const DWORD w = WaitForSingleObject(lpOverlapped->hEvent, bWait ? INFINITE : 0);
+      if (w == WAIT_TIMEOUT) SetLastError(ERROR_IO_INCOMPLETE);
+      if (w != WAIT_OBJECT_0) return FALSE;
+    }
+    status = PendingIo::StatusOf(lpOverlapped);
+    if (status == ERROR_IO_PENDING) {  // someone else set the event
+      SetLastError(ERROR_IO_INCOMPLETE);
+      return FALSE;
+    }
   }
   if (lpNumberOfBytesTransferred) {
     *lpNumberOfBytesTransferred = static_cast<DWORD>(lpOverlapped->InternalHigh);
@@ -136,7 +140,8 @@ BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBy
 }
 
 BOOL CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
-  auto file = ReferenceFile(hFile);
+  const HandleUse use(hFile);
+  FileObject* file = FileOf(use);
   if (!file) return FALSE;
   if (!file->Cancel(lpOverlapped)) {
     SetLastError(ERROR_NOT_FOUND);

@@ -76,15 +76,20 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 
-// The outcome of a transfer started on lpOverlapped. With bWait TRUE, waits
-// (no time limit) for lpOverlapped->hEvent; with FALSE, tests it (a wait of
-// 0 ms, which may carry out a read whose report is waiting), and a transfer
-// still running gives FALSE with ERROR_IO_INCOMPLETE. Then TRUE with the bytes moved
-// in *lpNumberOfBytesTransferred, or FALSE with the transfer's error (and 0
-// bytes). FALSE with ERROR_INVALID_PARAMETER when lpOverlapped or its event is
-// missing. Differences from Windows: the event, not the file handle, is what
-// is waited on (hFile is not looked at), and a transfer that failed at once
-// never signals its event, so waiting for it does not end, as on Windows.
+// The outcome of a transfer started on lpOverlapped. As on Windows, the
+// record answers first: once its transfer has ended, the call returns at once
+// without looking at the event. While the record says pending, with bWait
+// TRUE it waits (no time limit) for lpOverlapped->hEvent; with FALSE it tests
+// it (a wait of 0 ms, which may carry out a read whose report is waiting),
+// and a transfer still running gives FALSE with ERROR_IO_INCOMPLETE. Then
+// TRUE with the bytes moved in *lpNumberOfBytesTransferred, or FALSE with the
+// transfer's error (and 0 bytes). FALSE with ERROR_INVALID_PARAMETER when
+// lpOverlapped is missing, or the record says pending and its event is
+// missing. ReadFile and WriteFile mark the record pending before anything
+// else, and a transfer that fails at once leaves it so, as on Windows: it
+// never signals its event, testing gives ERROR_IO_INCOMPLETE and waiting
+// does not end. Difference from Windows: the event, not the file handle, is
+// what is waited on (hFile is not looked at).
 BOOL GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped,
                          LPDWORD lpNumberOfBytesTransferred, BOOL bWait);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/win32/signal.h"
 #include "platform/win32/windows_types.h"
@@ -34,6 +35,48 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or nullptr (and ERROR_INVALID_HANDLE) when the
 // handle is not open.
 std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle);
+
+// The object behind a handle for the length of one call, a wait included:
+// cheaper than a reference, as nothing is counted on the object itself (one
+// atomic add on the handle's slot and one subtract). A CloseHandle meanwhile
+// does not wait: the object lives on until the last use of it ends. object()
+// is nullptr (and ERROR_INVALID_HANDLE set) when the handle is not open.
+class HandleUse {
+ public:
+  HandleUse() = default;
+  explicit HandleUse(HANDLE handle);
+  ~HandleUse() { Release(); }
+  HandleUse(const HandleUse&) = delete;
+  HandleUse& operator=(const HandleUse&) = delete;
+  HandleUse(HandleUse&& other) noexcept
+      : m_slot(std::exchange(other.m_slot, nullptr)),
+        m_object(std::exchange(other.m_object, nullptr)) {}
+  HandleUse& operator=(HandleUse&& other) noexcept {
+    if (this != &other) {
+      Release();
+      m_slot = std::exchange(other.m_slot, nullptr);
+      m_object = std::exchange(other.m_object, nullptr);
+    }
+    return *this;
+  }
+
+  // Ends the current use, if any, and starts one on handle; false as for
+  // object() == nullptr.
+  bool Use(HANDLE handle);
+  void Release() {
+    if (m_slot != nullptr) EndUse();
+  }
+
+  KernelObject* object() const { return m_object; }
+  // A counted reference, for what must outlive the call.
+  std::shared_ptr<KernelObject> Reference() const;
+
+ private:
+  void EndUse();
+
+  void* m_slot = nullptr;
+  KernelObject* m_object = nullptr;
+};
 
 template <class T>
 std::shared_ptr<T> ReferenceHandleAs(HANDLE handle) {

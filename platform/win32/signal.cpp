@@ -10,6 +10,12 @@
 
 namespace corvel::win32 {
 
+WaitDriver::WaitDriver()
+    : m_serial([] {
+        static std::atomic<std::uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
+      }()) {}
+
 Signal::Signal(Polling polling)
     : m_polling(polling), m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (m_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
@@ -91,18 +97,17 @@ bool Signal::BeginPoll(std::shared_ptr<WaitDriver>* driver) {
 
 void Signal::EndPoll() { m_state.fetch_sub(kPoller, std::memory_order_release); }
 
-void Signal::SetDriver(const std::weak_ptr<WaitDriver>& driver) {
-  bool same = false;
-  WithDriver([&](const std::weak_ptr<WaitDriver>& d) {
-    same = !d.owner_before(driver) && !driver.owner_before(d) && !d.expired();
-  });
-  if (!same) {
+void Signal::SetDriver(WaitDriver& driver) {
+  // The caller is inside a call on the driver, so the driver is alive: a
+  // matching serial means m_driver already names it.
+  if (m_driverSerial.load(std::memory_order_acquire) != driver.Serial()) {
     std::lock_guard lock(m_mutex);
     m_driverUse.fetch_or(kChanging, std::memory_order_acquire);
     while ((m_driverUse.load(std::memory_order_acquire) & ~kChanging) != 0) {
       std::this_thread::yield();
     }
-    m_driver = driver;
+    m_driver = driver.WeakDriver();
+    m_driverSerial.store(driver.Serial(), std::memory_order_release);
     m_driverUse.fetch_and(~kChanging, std::memory_order_release);
   }
   m_state.fetch_or(kDriven, std::memory_order_release);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -18,9 +19,17 @@ class WaitDriver {
   // Moves the transfer on; may complete it (and so set the signal). Must not
   // block: the fd may have been drained by another waiter meanwhile.
   virtual void Ready(short revents) = 0;
+  virtual std::weak_ptr<WaitDriver> WeakDriver() = 0;
+  // No other driver in the process's life has the same serial: a signal
+  // that keeps its last driver knows it again without touching a weak_ptr.
+  std::uint64_t Serial() const { return m_serial; }
 
  protected:
+  WaitDriver();
   ~WaitDriver() = default;
+
+ private:
+  const std::uint64_t m_serial;
 };
 
 class Signal {
@@ -57,7 +66,7 @@ class Signal {
 
   // A transfer that its waiters carry out (see WaitDriver) runs on the
   // signal from now until SetClearingDriver. The signal holds no ownership.
-  void SetDriver(const std::weak_ptr<WaitDriver>& driver);
+  void SetDriver(WaitDriver& driver);
 
  private:
   // m_state: kSet, kFdSet (the eventfd counter is 1; implies kSet), kDriven
@@ -82,6 +91,7 @@ class Signal {
   // The driver of the latest transfer; kept after it ends, as the next
   // transfer on the signal is mostly on the same file.
   std::weak_ptr<WaitDriver> m_driver;
+  std::atomic<std::uint64_t> m_driverSerial{0};  // m_driver's, once it is written
   int m_fd = -1;
 };
 

@@ -29,16 +29,17 @@ class EventObject final : public KernelObject {
   Signal m_signal;
 };
 
-std::shared_ptr<EventObject> ReferenceEvent(HANDLE h) {
-  std::shared_ptr<KernelObject> object = ReferenceHandle(h);
+// The event behind h for one call that does not block, or nullptr with
+// ERROR_INVALID_HANDLE.
+EventObject* EventOf(const HandleUse& use) {
   // EventObject is final: an exact type test, cheaper than a dynamic_cast.
   // The object is named first: clang warns of a dereference inside typeid.
-  const KernelObject* raw = object.get();
+  KernelObject* raw = use.object();
   if (raw == nullptr || typeid(*raw) != typeid(EventObject)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return std::static_pointer_cast<EventObject>(std::move(object));
+  return static_cast<EventObject*>(raw);
 }
 
 }  // namespace
@@ -66,14 +67,16 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState
 }
 
 BOOL SetEvent(HANDLE hEvent) {
-  auto event = ReferenceEvent(hEvent);
+  const HandleUse use(hEvent);
+  EventObject* event = EventOf(use);
   if (!event) return FALSE;
   event->signal().Set();
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE hEvent) {
-  auto event = ReferenceEvent(hEvent);
+  const HandleUse use(hEvent);
+  EventObject* event = EventOf(use);
   if (!event) return FALSE;
   event->signal().Reset();
   return TRUE;
@@ -96,23 +99,24 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     return WAIT_FAILED;
   }
   // A reader waits once per report on two handles: those few need no heap.
+  // Each object is held by a use of its handle (kernel_object.h), so a
+  // close meanwhile leaves it alive until the wait ends.
   constexpr DWORD kInline = 4;
-  std::shared_ptr<KernelObject> inlineObjects[kInline];
+  HandleUse inlineUses[kInline];
   std::shared_ptr<WaitDriver> inlineDrivers[kInline];
-  std::vector<std::shared_ptr<KernelObject>> heapObjects;
+  std::unique_ptr<HandleUse[]> heapUses;
   std::vector<std::shared_ptr<WaitDriver>> heapDrivers;
-  std::shared_ptr<KernelObject>* objects = inlineObjects;
+  HandleUse* uses = inlineUses;
   std::shared_ptr<WaitDriver>* drivers = inlineDrivers;
   if (nCount > kInline) {
-    heapObjects.resize(nCount);
+    heapUses = std::make_unique<HandleUse[]>(nCount);
     heapDrivers.resize(nCount);
-    objects = heapObjects.data();
+    uses = heapUses.get();
     drivers = heapDrivers.data();
   }
   Signal* signals[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < nCount; ++i) {
-    objects[i] = ReferenceHandle(lpHandles[i]);
-    signals[i] = objects[i] ? objects[i]->WaitSignal() : nullptr;
+    signals[i] = uses[i].Use(lpHandles[i]) ? uses[i].object()->WaitSignal() : nullptr;
     if (signals[i] == nullptr) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
@@ -121,15 +125,20 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
 
   using Clock = std::chrono::steady_clock;
   const bool forever = dwMilliseconds == INFINITE;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
+  Clock::time_point deadline;  // a clock read only for a wait with a limit
+  if (!forever) deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
   pollfd fds[2 * MAXIMUM_WAIT_OBJECTS];
   auto endPolls = [&](DWORD registered) {
     for (DWORD j = 0; j < registered; ++j) signals[j]->EndPoll();
   };
+  // The lowest index whose signal is set, or nCount. The flags, not poll's
+  // revents, decide: a signal reset between poll and here must not count.
+  auto firstSet = [&] {
+    DWORD i = 0;
+    while (i < nCount && !signals[i]->IsSet()) ++i;
+    return i;
+  };
   for (;;) {
-    // The flags, not poll's revents, decide: they are read under each
-    // signal's lock (ordering the setter's writes before ours), and a signal
-    // reset between poll and here must not count.
     DWORD nDrivers = 0;
     for (DWORD i = 0; i < nCount; ++i) {
       std::shared_ptr<WaitDriver> driver;
@@ -156,16 +165,17 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
       return WAIT_FAILED;
     }
     // A transfer whose fd is ready is carried out here; its completion sets
-    // its signal, which the next pass finds.
+    // its signal.
     for (DWORD j = 0; j < nDrivers; ++j) {
       if (n > 0 && fds[nCount + j].revents != 0) drivers[j]->Ready(fds[nCount + j].revents);
       drivers[j].reset();
     }
+    if (n > 0) {
+      if (const DWORD i = firstSet(); i < nCount) return WAIT_OBJECT_0 + i;
+    }
     if (n == 0 && !forever && Clock::now() >= deadline) {
-      for (DWORD i = 0; i < nCount; ++i) {
-        if (signals[i]->IsSet()) return WAIT_OBJECT_0 + i;
-      }
-      return WAIT_TIMEOUT;
+      const DWORD i = firstSet();
+      return i < nCount ? WAIT_OBJECT_0 + i : WAIT_TIMEOUT;
     }
   }
 }

@@ -43,6 +43,8 @@ corvel_kernel_case(kernel_security BINARY kernel_security_test)
 corvel_kernel_case(kernel_bench_read BINARY kernel_read_bench ARGS 0.2 9 GADGETS unnum8)
 corvel_kernel_case(kernel_bench_read_slowed BINARY kernel_read_bench ARGS --slowed-guest 0.2 9
   GADGETS unnum8 SLOWED)
+corvel_kernel_case(kernel_bench_read_icount BINARY kernel_read_bench ARGS 0.2 9 GADGETS unnum8
+  ICOUNT)
 # A command's start beside a C program on libhidapi (built when libhidapi-dev
 # is there; the guest sees the host's libraries).
 if(HIDAPI_FOUND)

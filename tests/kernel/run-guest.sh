@@ -6,7 +6,8 @@
 # must see (source and build): those under /tmp get a 9p share of their own.
 # Fails when the guest does not come back within TIMEOUT seconds.
 # CORVEL_GUEST_SLOWED=1 slows the guest's CPU down (-icount) and gives it two
-# vCPUs, which QEMU then runs in turn on one host thread.
+# vCPUs, which QEMU then runs in turn on one host thread. CORVEL_GUEST_ICOUNT=SHIFT
+# keeps one vCPU and ties the guest's clock to its instruction count.
 set -eu
 guest=$1 results=$2 cases=$3 limit=$4
 shift 4
@@ -47,7 +48,11 @@ start=$(date +%s.%N)
 rc=0
 # -smp 1: more vCPUs than host cores slows TCG down a lot.
 cpus="-accel tcg -smp 1" slowed=""
-if [ "${CORVEL_GUEST_SLOWED:-0}" = 1 ]; then
+if [ -n "${CORVEL_GUEST_ICOUNT:-}" ]; then
+  # The guest's clock follows the instructions it runs (2^SHIFT ns each), so
+  # host steal does not reach the CPU times it measures.
+  cpus="-accel tcg -icount shift=$CORVEL_GUEST_ICOUNT,sleep=off -smp 1"
+elif [ "${CORVEL_GUEST_SLOWED:-0}" = 1 ]; then
   cpus="-accel tcg,thread=single -icount shift=auto -smp 2"
   # Without these the second vCPU takes minutes to come up (its delay loop
   # calibration and the TSC check wait on the other vCPU's turn).

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -171,6 +172,66 @@ TEST_F(SocketFile, AReaderLoopGetsEveryReportInOrderAndTheCloseEndsItsRead) {
   DWORD n = 99;
   EXPECT_FALSE(GetOverlappedResult(nullptr, &m_ov, &n, FALSE));
   EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+}
+
+// The record answers for itself once its transfer has ended, as on Windows:
+// the event is not looked at, so a reader's GetOverlappedResult costs no
+// handle lookup. A read that fails at once leaves the record pending, so an
+// earlier read's outcome is never reported for it.
+TEST_F(SocketFile, TheRecordAnswersOnceTheTransferHasEnded) {
+  DeviceSends({4, 5});
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  ASSERT_EQ(WaitForSingleObject(m_event.h, INFINITE), WAIT_OBJECT_0);
+  OVERLAPPED ended = m_ov;
+  ended.hEvent = nullptr;
+  DWORD n = 0;
+  ASSERT_TRUE(GetOverlappedResult(m_file, &ended, &n, TRUE));
+  EXPECT_EQ(n, 2u);
+
+  const HANDLE readOnly = InsertHandle(std::make_shared<FdFile>(::dup(m_device), GENERIC_WRITE));
+  struct Row {
+    const char* what;
+    HANDLE file;
+    DWORD count;
+    DWORD error;
+  } rows[] = {
+      {"not a handle", reinterpret_cast<HANDLE>(std::uintptr_t{0x7ff0}), sizeof m_buf,
+       ERROR_INVALID_HANDLE},
+      {"no read access", readOnly, sizeof m_buf, ERROR_ACCESS_DENIED},
+      {"a count of 0", m_file, 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DeviceSends({6});
+    ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+    ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));  // a record that says done
+    EXPECT_FALSE(ReadFile(row.file, m_buf, row.count, nullptr, &m_ov));
+    EXPECT_EQ(GetLastError(), row.error);
+    n = 99;
+    EXPECT_FALSE(GetOverlappedResult(m_file, &m_ov, &n, FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
+  }
+  CloseHandle(readOnly);
+}
+
+// An event keeps the file whose read it last carried; a read on another
+// file with the same event must be carried out on that other file's fd.
+TEST_F(SocketFile, AnEventReusedOnAnotherFileFollowsItsRead) {
+  DeviceSends({1});
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  DWORD n = 0;
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  const HANDLE other = InsertHandle(std::make_shared<FdFile>(fds[0], GENERIC_READ));
+  const BYTE report[] = {2, 3};
+  ASSERT_EQ(::send(fds[1], report, sizeof report, MSG_NOSIGNAL), 2);
+  ASSERT_FALSE(ReadFile(other, m_buf, sizeof m_buf, nullptr, &m_ov));
+  EXPECT_EQ(WaitForSingleObject(m_event.h, 5000), WAIT_OBJECT_0);  // a hang guard
+  ASSERT_TRUE(GetOverlappedResult(other, &m_ov, &n, FALSE));
+  EXPECT_EQ(std::vector<BYTE>(m_buf, m_buf + n), (std::vector<BYTE>{2, 3}));
+  CloseHandle(other);
+  ::close(fds[1]);
 }
 
 TEST_F(SocketFile, DeviceGoneEndsPendingReadThenEverythingFailsAtOnce) {

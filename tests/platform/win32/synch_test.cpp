@@ -178,6 +178,27 @@ TEST(Waits, ClosingAHandleDuringAWaitIsSafe) {
   closer.join();
 }
 
+// A wait holds its objects by a use of their handles: a close meanwhile
+// neither waits for the wait nor ends it, and the object goes when it ends.
+TEST(Waits, ACloseDuringAWaitReturnsAtOnceAndTheWaitGoesOn) {
+  const auto before = corvel::win32::OpenHandleCount();
+  HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Event stop;
+  std::atomic<DWORD> result{WAIT_FAILED};
+  std::thread waiter([&] {
+    const HANDLE set[] = {h, stop.h};
+    result = WaitForMultipleObjects(2, set, FALSE, 5000);  // a hang guard, not a timing
+  });
+  std::this_thread::sleep_for(20ms);  // let it reach its poll()
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_EQ(corvel::win32::OpenHandleCount(), before + 1);
+  SetEvent(stop.h);
+  waiter.join();
+  EXPECT_EQ(result.load(), WAIT_OBJECT_0 + 1);
+  EXPECT_FALSE(SetEvent(h));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 // Lookups take no lock: one that races a close finds the object or nothing,
 // and a closed value never reaches the object that takes its slot later.
 TEST(Handles, AClosedValueNeverReachesAnotherObject) {
