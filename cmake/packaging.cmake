@@ -56,9 +56,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # draws with at run time does not show there: Qt's platform plugins and the
 # CJK font the dialogs are laid out with. The plot's library is named too, so
 # the package says what it draws with even where shlibdeps is not run.
+# libudev is opened by the device notifications, not linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n, libqcustomplot2.1-qt6")
+    "qt6-qpa-plugins, fonts-wqy-microhei, qt6-translations-l10n, libqcustomplot2.1-qt6, libudev1")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/res/linux/debian/postinst
                                       ${PROJECT_SOURCE_DIR}/res/linux/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -123,12 +123,13 @@ printf 'report 00\nt = u17 @0\n' >"$bad"
 expect 2 err "corvel: run: $bad:2: unknown type 'u17'" --simulate run "$out.script" $sim --fields "$bad"
 rm -f "$out.script"
 
-# The commands never load the GUI libraries: the dynamic loader's own list of
-# what it maps. The dialog's start loads them (here it then stops at once, on
-# a recording file that is not there), which shows the check can see them.
-gui_libs() {  # gui_libs ARGS...: the Qt libraries mapped while corvel ARGS runs
+# The commands never load the GUI libraries, nor libudev (the dialog's device
+# notifications open it): the dynamic loader's own list of what it maps. The
+# dialog's start loads Qt's (here it then stops at once, on a recording file
+# that is not there), which shows the check can see them.
+gui_libs() {  # gui_libs ARGS...: the Qt libraries and libudev mapped while corvel ARGS runs
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen LD_DEBUG=libs "$corvel" "$@" \
-    </dev/null 2>&1 >/dev/null | grep -o 'libQt6[A-Za-z]*\.so[.0-9]*' | sort -u
+    </dev/null 2>&1 >/dev/null | grep -o 'libQt6[A-Za-z]*\.so[.0-9]*\|libudev\.so[.0-9]*' | sort -u
 }
 for args in "--version" "--simulate list" "--simulate send 0011 $sim --read 1" \
             "--simulate --list --json" "--help"; do

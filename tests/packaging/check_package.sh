@@ -20,5 +20,8 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 printf '%s' "$depends" | grep -q 'libqt6widgets6' ||
   { echo "FAIL: the package does not depend on Qt's widgets: $depends"; failed=1; }
+# The device notifications open libudev, which no binary links.
+printf '%s' "$depends" | grep -q 'libudev1' ||
+  { echo "FAIL: the package does not depend on libudev: $depends"; failed=1; }
 [ "$failed" -eq 0 ] && echo "package ok: $(basename "$deb")"
 exit "$failed"

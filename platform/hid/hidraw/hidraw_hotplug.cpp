@@ -2,7 +2,10 @@
 // a udev daemon it listens to udev's events, which come after the rules have
 // set the node's owner and mode; without one (containers, a bare guest) to
 // the kernel's uevents on NETLINK_KOBJECT_UEVENT, which devtmpfs sends once
-// the node exists.
+// the node exists. libudev is opened when the first watch starts rather than
+// linked: only the dialog watches, and a linked library would be loaded and
+// bound at the start of every command.
+#include <dlfcn.h>
 #include <libudev.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hidraw/hidraw_backend.h"
@@ -19,6 +23,51 @@
 
 namespace corvel::hid::hidraw {
 namespace {
+
+// The libudev calls the monitor makes, bound once.
+struct Udev {
+  decltype(&udev_new) new_ = nullptr;
+  decltype(&udev_unref) unref = nullptr;
+  decltype(&udev_monitor_new_from_netlink) monitorNewFromNetlink = nullptr;
+  decltype(&udev_monitor_filter_add_match_subsystem_devtype) monitorFilterAddMatch = nullptr;
+  decltype(&udev_monitor_enable_receiving) monitorEnableReceiving = nullptr;
+  decltype(&udev_monitor_get_fd) monitorGetFd = nullptr;
+  decltype(&udev_monitor_receive_device) monitorReceiveDevice = nullptr;
+  decltype(&udev_monitor_unref) monitorUnref = nullptr;
+  decltype(&udev_device_get_action) deviceGetAction = nullptr;
+  decltype(&udev_device_get_subsystem) deviceGetSubsystem = nullptr;
+  decltype(&udev_device_get_sysname) deviceGetSysname = nullptr;
+  decltype(&udev_device_unref) deviceUnref = nullptr;
+};
+
+// nullptr when libudev cannot be had (then there is no hidraw source). The
+// library stays loaded for the process's life.
+const Udev* LoadUdev() {
+  static const Udev* const loaded = []() -> const Udev* {
+    void* library = ::dlopen("libudev.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Udev udev;
+    bool complete = true;
+    const auto bind = [&](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+      complete = complete && call != nullptr;
+    };
+    bind(udev.new_, "udev_new");
+    bind(udev.unref, "udev_unref");
+    bind(udev.monitorNewFromNetlink, "udev_monitor_new_from_netlink");
+    bind(udev.monitorFilterAddMatch, "udev_monitor_filter_add_match_subsystem_devtype");
+    bind(udev.monitorEnableReceiving, "udev_monitor_enable_receiving");
+    bind(udev.monitorGetFd, "udev_monitor_get_fd");
+    bind(udev.monitorReceiveDevice, "udev_monitor_receive_device");
+    bind(udev.monitorUnref, "udev_monitor_unref");
+    bind(udev.deviceGetAction, "udev_device_get_action");
+    bind(udev.deviceGetSubsystem, "udev_device_get_subsystem");
+    bind(udev.deviceGetSysname, "udev_device_get_sysname");
+    bind(udev.deviceUnref, "udev_device_unref");
+    return complete ? &udev : nullptr;
+  }();
+  return loaded;
+}
 
 // Whether a udev daemon listens on its control socket. The socket file alone
 // proves nothing (a chroot may share a host's /run); a user who may not
@@ -39,20 +88,20 @@ bool UdevDaemonRuns() {
 
 class HidrawMonitor final : public HidHotplugWatch {
  public:
-  HidrawMonitor(udev* context, udev_monitor* monitor, HidChangeCallback callback)
-      : m_udev(context), m_monitor(monitor), m_callback(std::move(callback)) {
+  HidrawMonitor(const Udev& lib, udev* context, udev_monitor* monitor, HidChangeCallback callback)
+      : m_lib(lib), m_udev(context), m_monitor(monitor), m_callback(std::move(callback)) {
     m_thread = std::thread([this] { Loop(); });
   }
   ~HidrawMonitor() override {
     m_stop.Set();
     m_thread.join();
-    udev_monitor_unref(m_monitor);
-    udev_unref(m_udev);
+    m_lib.monitorUnref(m_monitor);
+    m_lib.unref(m_udev);
   }
 
  private:
   void Loop() {
-    pollfd fds[2] = {{udev_monitor_get_fd(m_monitor), POLLIN, 0}, {m_stop.PollFd(), POLLIN, 0}};
+    pollfd fds[2] = {{m_lib.monitorGetFd(m_monitor), POLLIN, 0}, {m_stop.PollFd(), POLLIN, 0}};
     for (;;) {
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
@@ -61,17 +110,17 @@ class HidrawMonitor final : public HidHotplugWatch {
       if (fds[1].revents != 0) return;
       if ((fds[0].revents & POLLIN) == 0) continue;
       // The socket is non-blocking: a message the filter drops gives null.
-      udev_device* device = udev_monitor_receive_device(m_monitor);
+      udev_device* device = m_lib.monitorReceiveDevice(m_monitor);
       if (device == nullptr) continue;
       Tell(device);
-      udev_device_unref(device);
+      m_lib.deviceUnref(device);
     }
   }
 
   void Tell(udev_device* device) {
-    const char* action = udev_device_get_action(device);
-    const char* subsystem = udev_device_get_subsystem(device);
-    const char* name = udev_device_get_sysname(device);
+    const char* action = m_lib.deviceGetAction(device);
+    const char* subsystem = m_lib.deviceGetSubsystem(device);
+    const char* name = m_lib.deviceGetSysname(device);
     if (action == nullptr || subsystem == nullptr || name == nullptr) return;
     if (std::strcmp(subsystem, "hidraw") != 0) return;  // the kernel source is not filtered
     const bool arrived = std::strcmp(action, "add") == 0;
@@ -81,6 +130,7 @@ class HidrawMonitor final : public HidHotplugWatch {
     m_callback(HidInterfaceChange{arrived, std::move(path)});
   }
 
+  const Udev& m_lib;
   udev* const m_udev;
   udev_monitor* const m_monitor;
   const HidChangeCallback m_callback;
@@ -91,18 +141,18 @@ class HidrawMonitor final : public HidHotplugWatch {
 }  // namespace
 
 std::unique_ptr<HidHotplugWatch> StartMonitor(HidChangeCallback callback) {
-  udev* context = udev_new();
+  const Udev* lib = LoadUdev();
+  if (lib == nullptr) return nullptr;
+  udev* context = lib->new_();
   if (context == nullptr) return nullptr;
-  udev_monitor* monitor =
-      udev_monitor_new_from_netlink(context, UdevDaemonRuns() ? "udev" : "kernel");
-  if (monitor == nullptr ||
-      udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
-      udev_monitor_enable_receiving(monitor) < 0) {
-    if (monitor != nullptr) udev_monitor_unref(monitor);
-    udev_unref(context);
+  udev_monitor* monitor = lib->monitorNewFromNetlink(context, UdevDaemonRuns() ? "udev" : "kernel");
+  if (monitor == nullptr || lib->monitorFilterAddMatch(monitor, "hidraw", nullptr) < 0 ||
+      lib->monitorEnableReceiving(monitor) < 0) {
+    if (monitor != nullptr) lib->monitorUnref(monitor);
+    lib->unref(context);
     return nullptr;
   }
-  return std::make_unique<HidrawMonitor>(context, monitor, std::move(callback));
+  return std::make_unique<HidrawMonitor>(*lib, context, monitor, std::move(callback));
 }
 
 }  // namespace corvel::hid::hidraw

@@ -74,6 +74,13 @@ TEST(WrapLayout, WrapsAsQtsPlainTextLayout) {
   }
 }
 
+// A sanitizer's allocator is one malloc's figures do not see.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMallocFigures = false;
+#else
+constexpr bool kMallocFigures = true;
+#endif
+
 std::size_t BytesAllocated() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
@@ -105,7 +112,9 @@ TEST(WrapLayout, OnlyTheNewestLineHoldsItsGlyphs) {
   const std::size_t holding = BytesAllocated();
   append("[2] ----->0a0b");
   EXPECT_EQ(layout->BlocksHoldingGlyphs(), 1);
-  EXPECT_GT(static_cast<double>(holding) - static_cast<double>(BytesAllocated()), 2e6);
+  if (kMallocFigures) {
+    EXPECT_GT(static_cast<double>(holding) - static_cast<double>(BytesAllocated()), 2e6);
+  }
 }
 
 }  // namespace
