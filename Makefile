@@ -40,6 +40,7 @@ bench: build
 	build/bench/exchange_bench
 	build/bench/exchange_bench --memory
 	build/bench/startup_bench
+	ninja -C build split_start_bench
 	tools/kernel-bench.sh build
 	ninja -C build list_start_bench
 	build/bench/failure_bench

@@ -1,49 +1,23 @@
-// Preloaded (LD_PRELOAD) into a program that startup_bench starts, the same
-// way into the shipped program and into the yardstick, so that neither holds
-// any measuring code: when the first paint of the program's first window has
-// ended, writes the CPU the process has spent and the steady clock to
-// stdout, and ends the process at once.
-#include <sys/resource.h>
+// Preloaded (LD_PRELOAD) into a program that a start-up benchmark starts, the
+// same way into the shipped program and into its yardstick, so that neither
+// holds any measuring code. It links no Qt library itself: a preloaded
+// library and what it needs join the program's global scope, which the
+// dynamic loader searches first for every symbol of every library loaded
+// later, so a Qt-linked probe would make the dialog module's load dearer
+// than it is without the probe. Its Qt half (first_paint_watch.cpp) is
+// loaded on its own, outside that scope.
+#include <dlfcn.h>
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-double CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+__attribute__((constructor)) void LoadFirstPaintWatch() {
+  if (dlopen(CORVEL_FIRST_PAINT_WATCH, RTLD_LAZY | RTLD_LOCAL) == nullptr) {
+    std::fprintf(stderr, "first_paint_probe: %s\n", dlerror());
+    std::_Exit(126);
+  }
 }
 
-class FirstPaintWatch final : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()) {
-      m_seen = true;
-      QTimer::singleShot(0, [] {
-        std::printf(
-            "%.3f %lld\n", CpuMs(),
-            static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::fflush(stdout);
-        std::_Exit(0);
-      });
-    }
-    return false;
-  }
-
- private:
-  bool m_seen = false;
-};
-
-void InstallFirstPaintWatch() { qApp->installEventFilter(new FirstPaintWatch); }
-
 }  // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(InstallFirstPaintWatch)

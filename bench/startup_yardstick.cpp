@@ -12,7 +12,8 @@
 #include <QStyleFactory>
 
 // The main dialog's controls, placed as its template places them (dialog
-// units at this font: about 1.75 px across, 1.6 px down).
+// units at this font: 1.75 px across and down, its average character being
+// 7 px wide and 14 px high).
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
@@ -22,9 +23,9 @@ int main(int argc, char** argv) {
   QDialog dlg;
   dlg.setWindowTitle(QStringLiteral("HID调试助手(Velnor电子)"));
   auto at = [](QWidget* w, int x, int y, int cx, int cy) {
-    w->setGeometry(x * 7 / 4, y * 8 / 5, cx * 7 / 4, cy * 8 / 5);
+    w->setGeometry(x * 7 / 4, y * 7 / 4, cx * 7 / 4, cy * 7 / 4);
   };
-  dlg.resize(331 * 7 / 4, 233 * 8 / 5);
+  dlg.resize(331 * 7 / 4, 233 * 7 / 4);
   at(new QGroupBox(&dlg), 7, 7, 317, 29);
   at(new QGroupBox(&dlg), 7, 34, 317, 22);
   at(new QGroupBox(&dlg), 7, 194, 317, 32);
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     at(new QLineEdit(QString::fromUtf8(ids[i]), &dlg), idAt[i], 15, 36, 15);
   auto* receive = new QPlainTextEdit(&dlg);
   receive->setReadOnly(true);
+  // Its template gives it a vertical scroll bar, shown also when empty.
+  receive->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   at(receive, 7, 70, 317, 88);
   at(new QLineEdit(&dlg), 7, 177, 317, 17);
   auto* hexReceive = new QCheckBox(QStringLiteral("16进制接收"), &dlg);

@@ -26,8 +26,11 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
     return nullptr;
   }
   // RTLD_LOCAL and the module's own symbol table (it exports its entry
-  // only) keep the two copies of shared code apart.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // only) keep the two copies of shared code apart. Not RTLD_NOW: that binds
+  // every call of every library the module pulls in (about 1,200 more
+  // lookups for the dialog's), where a program's start binds only those
+  // linked to be; the module itself is linked with -z now.
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = dlerror();
     t_loaderError = why != nullptr ? why : path;

@@ -12,10 +12,12 @@ using HMODULE = HINSTANCE__*;
 using FARPROC = void (*)();
 
 // Loads the shared module at the path lpLibFileName (no search along any
-// path) and binds all its symbols at once, as the program's own are bound
-// (full RELRO), so a missing symbol fails here and not in the middle of a
-// run. Its own symbols stay its own: none of them is bound to the program's
-// copies of the same names, nor the program's to them.
+// path). The module's own symbols are bound at once, as the program's are
+// (our modules are linked for it: full RELRO), so a missing symbol fails
+// here and not in the middle of a run; the system libraries it needs are
+// bound as they would be at a program's start. Its own symbols stay its
+// own: none of them is bound to the program's copies of the same names, nor
+// the program's to them.
 // nullptr on failure, GetLastError:
 //   ERROR_MOD_NOT_FOUND   there is no file at the path
 //   ERROR_BAD_EXE_FORMAT  the file is there but cannot be loaded (not a
