@@ -1,7 +1,5 @@
 #include "platform/ui/cwinapp.h"
 
-#include <malloc.h>
-
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -12,6 +10,7 @@
 
 #include "platform/ui/internal/app_setup.h"
 #include "platform/ui/internal/window_record.h"
+#include "platform/win32/heapapi.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -68,18 +67,9 @@ void AfxEnableControlContainer() {}
 namespace corvel::ui {
 
 void SetUpApplication(QApplication& app) {
-  // The receive area's text is one buffer of megabytes that the text
-  // document copies anew as old lines leave. glibc serves such a block from
-  // a mapping of its own, but after the first one is freed it raises that
-  // threshold and serves the copies from the heap, where the freed ones stay
-  // as holes: memory grew by a quarter past the line limit. A fixed
-  // threshold keeps every large block in a mapping that is given back whole.
-  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-  // The threshold fixed, glibc no longer raises the heap's trim threshold
-  // along with it: each receive tick's few hundred KB of text went back to
-  // the system and came again as fresh pages. Twice the threshold, as
-  // glibc's own rule would have it.
-  mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+  // The receive area's text is a buffer of megabytes copied anew as old
+  // lines leave: see the heap's settings.
+  corvel::win32::KeepLargeBlocksMapped();
   // One look on every machine, whatever the desktop's theme.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
   // Message boxes and menus use the application font; it must have the CJK
