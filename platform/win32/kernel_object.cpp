@@ -151,11 +151,7 @@ Slot* BeginUse(HANDLE handle) {
 
 }  // namespace
 
-HandleUse::HandleUse(HANDLE handle) {
-  Slot* slot = BeginUse(handle);
-  m_slot = slot;
-  if (slot != nullptr) m_object = slot->object.get();
-}
+HandleUse::HandleUse(HANDLE handle) { Use(handle); }
 
 bool HandleUse::Use(HANDLE handle) {
   Release();

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
-#include <type_traits>
 
 #include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hidraw/hidraw_backend.h"
@@ -24,20 +23,40 @@
 namespace corvel::hid::hidraw {
 namespace {
 
-// The libudev calls the monitor makes, bound once.
-struct Udev {
-  decltype(&udev_new) new_ = nullptr;
-  decltype(&udev_unref) unref = nullptr;
-  decltype(&udev_monitor_new_from_netlink) monitorNewFromNetlink = nullptr;
-  decltype(&udev_monitor_filter_add_match_subsystem_devtype) monitorFilterAddMatch = nullptr;
-  decltype(&udev_monitor_enable_receiving) monitorEnableReceiving = nullptr;
-  decltype(&udev_monitor_get_fd) monitorGetFd = nullptr;
-  decltype(&udev_monitor_receive_device) monitorReceiveDevice = nullptr;
-  decltype(&udev_monitor_unref) monitorUnref = nullptr;
-  decltype(&udev_device_get_action) deviceGetAction = nullptr;
-  decltype(&udev_device_get_subsystem) deviceGetSubsystem = nullptr;
-  decltype(&udev_device_get_sysname) deviceGetSysname = nullptr;
-  decltype(&udev_device_unref) deviceUnref = nullptr;
+// The libudev calls the monitor makes, each named once: declared with the
+// library's own type and bound by its own name when the library is opened.
+class Udev {
+ public:
+  explicit Udev(void* library) : m_library(library) {}
+  bool Complete() const { return m_missing == 0; }
+
+ private:
+  // Before the calls: members are initialised in order.
+  void* const m_library;
+  int m_missing = 0;
+
+  template <class Fn>
+  Fn Bind(const char* name) {
+    const auto call = reinterpret_cast<Fn>(::dlsym(m_library, name));
+    if (call == nullptr) ++m_missing;
+    return call;
+  }
+
+ public:
+#define CORVEL_UDEV_CALL(name) const decltype(&::name) name = Bind<decltype(&::name)>(#name)
+  CORVEL_UDEV_CALL(udev_new);
+  CORVEL_UDEV_CALL(udev_unref);
+  CORVEL_UDEV_CALL(udev_monitor_new_from_netlink);
+  CORVEL_UDEV_CALL(udev_monitor_filter_add_match_subsystem_devtype);
+  CORVEL_UDEV_CALL(udev_monitor_enable_receiving);
+  CORVEL_UDEV_CALL(udev_monitor_get_fd);
+  CORVEL_UDEV_CALL(udev_monitor_receive_device);
+  CORVEL_UDEV_CALL(udev_monitor_unref);
+  CORVEL_UDEV_CALL(udev_device_get_action);
+  CORVEL_UDEV_CALL(udev_device_get_subsystem);
+  CORVEL_UDEV_CALL(udev_device_get_sysname);
+  CORVEL_UDEV_CALL(udev_device_unref);
+#undef CORVEL_UDEV_CALL
 };
 
 // nullptr when libudev cannot be had (then there is no hidraw source). The
@@ -46,25 +65,8 @@ const Udev* LoadUdev() {
   static const Udev* const loaded = []() -> const Udev* {
     void* library = ::dlopen("libudev.so.1", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
-    static Udev udev;
-    bool complete = true;
-    const auto bind = [&](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
-      complete = complete && call != nullptr;
-    };
-    bind(udev.new_, "udev_new");
-    bind(udev.unref, "udev_unref");
-    bind(udev.monitorNewFromNetlink, "udev_monitor_new_from_netlink");
-    bind(udev.monitorFilterAddMatch, "udev_monitor_filter_add_match_subsystem_devtype");
-    bind(udev.monitorEnableReceiving, "udev_monitor_enable_receiving");
-    bind(udev.monitorGetFd, "udev_monitor_get_fd");
-    bind(udev.monitorReceiveDevice, "udev_monitor_receive_device");
-    bind(udev.monitorUnref, "udev_monitor_unref");
-    bind(udev.deviceGetAction, "udev_device_get_action");
-    bind(udev.deviceGetSubsystem, "udev_device_get_subsystem");
-    bind(udev.deviceGetSysname, "udev_device_get_sysname");
-    bind(udev.deviceUnref, "udev_device_unref");
-    return complete ? &udev : nullptr;
+    static const Udev udev(library);
+    return udev.Complete() ? &udev : nullptr;
   }();
   return loaded;
 }
@@ -95,13 +97,14 @@ class HidrawMonitor final : public HidHotplugWatch {
   ~HidrawMonitor() override {
     m_stop.Set();
     m_thread.join();
-    m_lib.monitorUnref(m_monitor);
-    m_lib.unref(m_udev);
+    m_lib.udev_monitor_unref(m_monitor);
+    m_lib.udev_unref(m_udev);
   }
 
  private:
   void Loop() {
-    pollfd fds[2] = {{m_lib.monitorGetFd(m_monitor), POLLIN, 0}, {m_stop.PollFd(), POLLIN, 0}};
+    pollfd fds[2] = {{m_lib.udev_monitor_get_fd(m_monitor), POLLIN, 0},
+                     {m_stop.PollFd(), POLLIN, 0}};
     for (;;) {
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
@@ -110,17 +113,17 @@ class HidrawMonitor final : public HidHotplugWatch {
       if (fds[1].revents != 0) return;
       if ((fds[0].revents & POLLIN) == 0) continue;
       // The socket is non-blocking: a message the filter drops gives null.
-      udev_device* device = m_lib.monitorReceiveDevice(m_monitor);
+      udev_device* device = m_lib.udev_monitor_receive_device(m_monitor);
       if (device == nullptr) continue;
       Tell(device);
-      m_lib.deviceUnref(device);
+      m_lib.udev_device_unref(device);
     }
   }
 
   void Tell(udev_device* device) {
-    const char* action = m_lib.deviceGetAction(device);
-    const char* subsystem = m_lib.deviceGetSubsystem(device);
-    const char* name = m_lib.deviceGetSysname(device);
+    const char* action = m_lib.udev_device_get_action(device);
+    const char* subsystem = m_lib.udev_device_get_subsystem(device);
+    const char* name = m_lib.udev_device_get_sysname(device);
     if (action == nullptr || subsystem == nullptr || name == nullptr) return;
     if (std::strcmp(subsystem, "hidraw") != 0) return;  // the kernel source is not filtered
     const bool arrived = std::strcmp(action, "add") == 0;
@@ -143,13 +146,15 @@ class HidrawMonitor final : public HidHotplugWatch {
 std::unique_ptr<HidHotplugWatch> StartMonitor(HidChangeCallback callback) {
   const Udev* lib = LoadUdev();
   if (lib == nullptr) return nullptr;
-  udev* context = lib->new_();
+  udev* context = lib->udev_new();
   if (context == nullptr) return nullptr;
-  udev_monitor* monitor = lib->monitorNewFromNetlink(context, UdevDaemonRuns() ? "udev" : "kernel");
-  if (monitor == nullptr || lib->monitorFilterAddMatch(monitor, "hidraw", nullptr) < 0 ||
-      lib->monitorEnableReceiving(monitor) < 0) {
-    if (monitor != nullptr) lib->monitorUnref(monitor);
-    lib->unref(context);
+  udev_monitor* monitor =
+      lib->udev_monitor_new_from_netlink(context, UdevDaemonRuns() ? "udev" : "kernel");
+  if (monitor == nullptr ||
+      lib->udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
+      lib->udev_monitor_enable_receiving(monitor) < 0) {
+    if (monitor != nullptr) lib->udev_monitor_unref(monitor);
+    lib->udev_unref(context);
     return nullptr;
   }
   return std::make_unique<HidrawMonitor>(*lib, context, monitor, std::move(callback));
