@@ -18,7 +18,8 @@ namespace {
 // and take the table's mutex.
 constexpr unsigned kIndexBits = 18;
 constexpr std::uint32_t kGenerations = 1u << (30 - kIndexBits);
-constexpr std::size_t kChunkSlots = 1024;
+// Small chunks: the first handle of a short-lived process zeroes 2.5 KiB, not 40.
+constexpr std::size_t kChunkSlots = 64;
 constexpr std::size_t kChunks = (std::size_t{1} << kIndexBits) / kChunkSlots;
 
 // state: the slot's tag (generation, and kLive while a handle is open) in the
