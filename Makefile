@@ -37,6 +37,7 @@ test: deps
 bench: build
 	build/bench/codec_bench
 	build/bench/hid_bench
+	tools/reader-cost.sh build
 	build/bench/exchange_bench
 	build/bench/exchange_bench --memory
 	build/bench/startup_bench

@@ -1,7 +1,9 @@
 #include "device/receive_queue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <ratio>
 
 namespace {
 
@@ -10,6 +12,11 @@ namespace {
 std::size_t Wrap(std::size_t i, std::size_t n) { return i >= n ? i - n : i; }
 
 }  // namespace
+
+void ReceiveQueue::Lock::Contended() {
+  // Marked waited-for before sleeping, so that the holder's unlock wakes us.
+  while (m_state.exchange(2, std::memory_order_acquire) != 0) m_state.wait(2);
+}
 
 ReceiveQueue::ReceiveQueue(std::size_t capacity, std::size_t bytes) { Reset(capacity, bytes); }
 
@@ -33,8 +40,6 @@ void ReceiveQueue::Reset(std::size_t capacity, std::size_t bytes) {
 
 bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   const auto now = std::chrono::steady_clock::now();
-  FILETIME wallNow;
-  GetSystemTimeAsFileTime(&wallNow);
   const DWORD kept = std::min(count, kMaxReadReportBytes);
   std::lock_guard lock(m_lock);
   const bool wasEmpty = m_size == 0;
@@ -56,8 +61,6 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   slot.dwCount = kept;
   slot.bCut = count > kept;
   slot.completedAt = now.time_since_epoch();
-  slot.receivedLow = wallNow.dwLowDateTime;
-  slot.receivedHigh = wallNow.dwHighDateTime;
   const std::size_t first = std::min<std::size_t>(kept, m_byteCapacity - offset);
   std::memcpy(m_bytes.get() + offset, bytes, first);
   std::memcpy(m_bytes.get(), bytes + first, kept - first);
@@ -69,6 +72,15 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
 
 void ReceiveQueue::Drain(ReceivedBatch& batch) {
   batch.reports.clear();
+  // The wall clock's offset from the steady one, now: a report's wall time
+  // follows from its steady one, so a wall clock set meanwhile is followed.
+  FILETIME wallNow;
+  GetSystemTimeAsFileTime(&wallNow);
+  const auto steadyNow = std::chrono::steady_clock::now().time_since_epoch();
+  using Ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;  // FILETIME's 100 ns
+  const long long wallTicks =
+      static_cast<long long>((std::uint64_t{wallNow.dwHighDateTime} << 32) | wallNow.dwLowDateTime);
+  const long long offset = wallTicks - std::chrono::duration_cast<Ticks>(steadyNow).count();
   std::lock_guard lock(m_lock);
   // Grows to the largest drain once, then is reused.
   if (batch.storage.size() < m_bytesUsed) batch.storage.resize(m_bytesUsed);
@@ -80,9 +92,11 @@ void ReceiveQueue::Drain(ReceivedBatch& batch) {
     const std::size_t first = std::min<std::size_t>(slot.dwCount, m_byteCapacity - slot.offset);
     std::memcpy(to, m_bytes.get() + slot.offset, first);
     std::memcpy(to + first, m_bytes.get(), slot.dwCount - first);
-    batch.reports.push_back(ReceivedReport{slot.dwCount, to, slot.bCut,
-                                           std::chrono::steady_clock::time_point(slot.completedAt),
-                                           FILETIME{slot.receivedLow, slot.receivedHigh}});
+    const auto wall = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<Ticks>(slot.completedAt).count() + offset);
+    batch.reports.push_back(ReceivedReport{
+        slot.dwCount, to, slot.bCut, std::chrono::steady_clock::time_point(slot.completedAt),
+        FILETIME{static_cast<DWORD>(wall), static_cast<DWORD>(wall >> 32)}});
     out += slot.dwCount;
   }
   m_head = 0;

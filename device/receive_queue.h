@@ -8,6 +8,7 @@
 // allocates, and the lock is held for one copy on either side.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -28,7 +29,9 @@ struct ReceivedReport {
   bool bCut = false;
   // When the read completed; the receive display's latency is measured from it.
   std::chrono::steady_clock::time_point completedAt;
-  // The same moment on the wall clock, for the receive area's timestamps.
+  // The same moment on the wall clock, for the receive area's timestamps:
+  // taken from completedAt and the wall clock's offset at the drain, so that
+  // the reader reads one clock per report.
   FILETIME receivedAt{};
 };
 
@@ -77,10 +80,27 @@ class ReceiveQueue {
     DWORD dwCount;
     bool bCut;
     std::chrono::steady_clock::duration completedAt;  // since the clock's epoch
-    DWORD receivedLow, receivedHigh;                  // the FILETIME's halves
   };
 
-  mutable std::mutex m_lock;
+  // Held for one report's copy by the reader and one drain's by the UI: a
+  // mutex's call and its checks cost more than the reader's copy, so one
+  // atomic each way when nobody waits, and a futex-style wait when one does.
+  class Lock {
+   public:
+    void lock() {
+      int free = 0;
+      if (!m_state.compare_exchange_strong(free, 1, std::memory_order_acquire)) Contended();
+    }
+    void unlock() {
+      if (m_state.exchange(0, std::memory_order_release) == 2) m_state.notify_one();
+    }
+
+   private:
+    void Contended();
+    std::atomic<int> m_state{0};  // 0 free, 1 held, 2 held and waited for
+  };
+
+  mutable Lock m_lock;
   std::size_t m_capacity = 0;
   std::size_t m_byteCapacity = 0;
   // Left uninitialised: pages the traffic never reaches stay unused.

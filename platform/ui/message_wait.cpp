@@ -15,7 +15,7 @@ DWORD AfxPumpMessagesUntilSignalled(HANDLE hObject) {
     return WAIT_FAILED;
   }
   // Registered as a poller: an event's eventfd is written only for those.
-  std::shared_ptr<corvel::win32::WaitDriver> driver;  // a read's; not carried out here
+  void* driver = nullptr;  // a read's; not carried out here
   if (signal->BeginPoll(&driver)) return WAIT_OBJECT_0;
   QEventLoop loop;
   QSocketNotifier notifier(signal->PollFd(), QSocketNotifier::Read);

@@ -31,7 +31,7 @@ std::atomic<ThreadCreationGate> g_creationGate{nullptr};
 
 class ThreadObject final : public KernelObject {
  public:
-  Signal* WaitSignal() override { return &m_ended; }
+  ThreadObject() { SetWaitSignal(&m_ended, false); }
   Signal& ended() { return m_ended; }
 
  private:

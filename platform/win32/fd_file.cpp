@@ -29,7 +29,9 @@ void CloseInBackground(int fd) {
 
 }  // namespace
 
-FdFile::FdFile(int fd, DWORD access) : FileObject(access), m_fd(fd) {}
+FdFile::FdFile(int fd, DWORD access) : FileObject(access), WaitDriver(fd, POLLIN), m_fd(fd) {
+  SetWaitDriver(this);
+}
 
 FdFile::~FdFile() {
   // Reached only after the writer has let go of its reference.
@@ -39,8 +41,8 @@ FdFile::~FdFile() {
 
 long FdFile::ReadMessage(int fd, BYTE* buffer, DWORD count) { return ::read(fd, buffer, count); }
 
-FdFile::Attempt FdFile::TryRead(short revents, BYTE* buffer, DWORD count, DWORD* status,
-                                DWORD* bytes) {
+inline FdFile::Attempt FdFile::TryRead(short revents, BYTE* buffer, DWORD count, DWORD* status,
+                                       DWORD* bytes) {
   if (revents & POLLIN) {
     const long n = ReadMessage(m_fd, buffer, count);
     const int err = errno;
@@ -107,43 +109,37 @@ bool FdFile::EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)()) {
 }
 
 IoStart FdFile::StartRead(void* buffer, DWORD count, PendingIo& io) {
-  IoStart lone;
-  if (count != 0 && StartLoneRead(buffer, count, io, &lone)) return lone;
+  // The lone slot when it is free and nothing is queued.
+  unsigned idle = kLoneIdle;
+  if (count != 0 && m_queuedReads.load() == 0 && m_lone.compare_exchange_strong(idle, kLoneBusy))
+      [[likely]] {
+    // After the claim: a close or removal that set its flag before it finds
+    // the slot busy, waits, and ends the read; one that set it after is seen.
+    if (!m_closing.load() && !m_gone.load()) [[likely]] {
+      io.DriveByWaiters();
+      m_loneRead.buffer = static_cast<BYTE*>(buffer);
+      m_loneRead.count = count;
+      m_loneRead.io = std::move(io);
+      m_lone.store(kLonePending);
+      return IoStart::Pending();
+    }
+    m_lone.store(kLoneIdle);
+  }
+  return StartQueuedRead(buffer, count, io);
+}
+
+IoStart FdFile::StartQueuedRead(void* buffer, DWORD count, PendingIo& io) {
   std::lock_guard lock(m_mutex);
   if (m_closing) return IoStart::Failed(ERROR_INVALID_HANDLE);
   if (m_gone) return IoStart::Failed(GoneError());
   if (count == 0) return IoStart::Failed(ERROR_INVALID_PARAMETER);
   auto* bytes = static_cast<BYTE*>(buffer);
   // No thread of ours: whoever waits for the event polls the fd and reads.
-  io.DriveBy(*this);
+  io.DriveByWaiters();
   m_reads.push_back(ReadOp{bytes, count, std::move(io)});
   m_queuedReads.store(m_reads.size());
   return IoStart::Pending();
 }
-
-bool FdFile::StartLoneRead(void* buffer, DWORD count, PendingIo& io, IoStart* result) {
-  unsigned idle = kLoneIdle;
-  if (m_queuedReads.load() != 0 || !m_lone.compare_exchange_strong(idle, kLoneBusy)) return false;
-  // After the claim: a close or removal that set its flag before it finds
-  // the slot busy, waits, and ends the read; one that set it after is seen.
-  if (m_closing.load()) {
-    *result = IoStart::Failed(ERROR_INVALID_HANDLE);
-  } else if (m_gone.load()) {
-    *result = IoStart::Failed(GoneError());
-  } else {
-    io.DriveBy(*this);
-    m_loneRead.buffer = static_cast<BYTE*>(buffer);
-    m_loneRead.count = count;
-    m_loneRead.io = std::move(io);
-    m_lone.store(kLonePending);
-    *result = IoStart::Pending();
-    return true;
-  }
-  m_lone.store(kLoneIdle);
-  return true;
-}
-
-short FdFile::Events() const { return POLLIN; }
 
 void FdFile::Ready(short revents) {
   DWORD status = 0, n = 0;

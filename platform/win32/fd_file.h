@@ -54,10 +54,7 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
 
   // WaitDriver: the fd is readable, or reports an error; reads one message
   // into the oldest pending read.
-  int Fd() const override { return m_fd; }
-  short Events() const override;
   void Ready(short revents) override;
-  std::weak_ptr<WaitDriver> WeakDriver() override { return weak_from_this(); }
 
  protected:
   void OnClose() override;
@@ -85,9 +82,8 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   // The lone read's record when it is pending on ov (any, for nullptr):
   // moved to *io, and the slot free again.
   bool TakeLoneRead(const OVERLAPPED* ov, PendingIo* io);
-  // A read into the lone slot when it is free and nothing is queued: true
-  // with *result (pending, or failed because the file is closing or gone).
-  bool StartLoneRead(void* buffer, DWORD count, PendingIo& io, IoStart* result);
+  // A read behind the lone one, or one refused (closing, gone, no bytes).
+  IoStart StartQueuedRead(void* buffer, DWORD count, PendingIo& io);
   void MarkGoneLocked();
   bool EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)());
   void WriteLoop();

@@ -66,7 +66,7 @@ std::unique_ptr<ShareEntry> AcquireShare(const std::u16string& key, DWORD access
   return entry;
 }
 
-FileObject::FileObject(DWORD access) : m_access(access) {}
+FileObject::FileObject(DWORD access) : m_access(access) { SetFile(this); }
 FileObject::~FileObject() = default;
 
 void FileObject::SetShareEntry(std::unique_ptr<ShareEntry> entry) { m_share = std::move(entry); }

@@ -44,7 +44,6 @@ class FileObject : public KernelObject {
   explicit FileObject(DWORD access);
   ~FileObject() override;
 
-  FileObject* AsFile() final { return this; }
   DWORD Access() const { return m_access; }
 
   // Start one transfer. The dispatcher has checked the access right and taken

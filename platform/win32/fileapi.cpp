@@ -38,7 +38,7 @@ BOOL StartTransfer(Direction dir, HANDLE hFile, void* buffer, DWORD count, LPDWO
     return FALSE;
   }
   PendingIo io;
-  if (!PendingIo::Start(ov, &io)) return FALSE;
+  if (!PendingIo::Start(hFile, ov, &io)) return FALSE;
   const IoStart r = dir == Direction::kRead ? file->StartRead(buffer, count, io)
                                             : file->StartWrite(buffer, count, io);
   switch (r.kind) {

@@ -8,41 +8,28 @@
 #include "platform/win32/win32_error.h"
 
 namespace corvel::win32 {
+
+namespace handle_detail {
+
+constinit std::atomic<Chunk*> g_chunks[kChunks] = {};
+
+}  // namespace handle_detail
+
+using namespace handle_detail;
+
 namespace {
 
-// A handle value is (generation << kIndexBits | slot index) << 2: a multiple
-// of 4 like Windows handle values, never 0 (generations start at 1), and a
-// closed value comes back only after its slot has been reused kGenerations
+// A closed value comes back only after its slot has been reused kGenerations
 // times. Lookups take no lock: a reader is every thread that waits, reads or
 // sets an event, once or more per report, while opens and closes are rare
 // and take the table's mutex.
-constexpr unsigned kIndexBits = 18;
+//
+// A use raises the low half of the slot's state before it looks at the tag
+// and touches the object only if the tag is its handle's. A close takes
+// kLive away; with uses in progress it marks the slot kOrphan instead of
+// letting go of the object, and the last use to end lets go of it and frees
+// the slot. A wait is a use, however long it waits.
 constexpr std::uint32_t kGenerations = 1u << (30 - kIndexBits);
-// Small chunks: the first handle of a short-lived process zeroes 2.5 KiB, not 40.
-constexpr std::size_t kChunkSlots = 64;
-constexpr std::size_t kChunks = (std::size_t{1} << kIndexBits) / kChunkSlots;
-
-// state: the slot's tag (generation, and kLive while a handle is open) in the
-// high half, the uses in progress in the low half. A use raises the low half
-// before it looks at the tag and touches the object only if the tag is its
-// handle's. A close takes kLive away; with uses in progress it marks the slot
-// kOrphan instead of letting go of the object, and the last use to end lets
-// go of it and frees the slot. A wait is a use, however long it waits.
-constexpr std::uint64_t kLive = std::uint64_t{1} << 31;
-constexpr std::uint64_t kOrphan = std::uint64_t{1} << 30 << 32;
-constexpr std::uint64_t kTagShift = 32;
-constexpr std::uint64_t kLookups = 0xFFFFFFFFu;
-
-struct Slot {
-  std::atomic<std::uint64_t> state{0};
-  std::shared_ptr<KernelObject> object;  // written only while no use can reach it
-  std::uint32_t generation = 0;          // under the table's mutex
-  std::size_t index = 0;                 // in the table; set with the first insert
-};
-
-struct Chunk {
-  Slot slots[kChunkSlots];
-};
 
 struct HandleTable {
   std::mutex mutex;              // inserts and removes
@@ -51,10 +38,6 @@ struct HandleTable {
   std::size_t open = 0;
 };
 
-// The slots, apart from the table: constant-initialised, so that a lookup
-// reaches them without the guard of a function-local static.
-constinit std::atomic<Chunk*> g_chunks[kChunks] = {};
-
 HandleTable& Table() {
   static HandleTable* table = new HandleTable;  // never destroyed: used at exit
   return *table;
@@ -62,29 +45,21 @@ HandleTable& Table() {
 
 std::uint64_t TagOf(std::uint32_t generation) { return (kLive | generation) << kTagShift; }
 
-[[gnu::always_inline]] inline Slot* SlotAt(std::size_t index) {
+Slot* SlotAt(std::size_t index) {
   if (index >= kChunks * kChunkSlots) return nullptr;
   Chunk* chunk = g_chunks[index / kChunkSlots].load(std::memory_order_acquire);
-  return chunk ? &chunk->slots[index % kChunkSlots] : nullptr;
+  return chunk ? &chunk->entries[index % kChunkSlots] : nullptr;
 }
 
-[[gnu::always_inline]] inline bool Decode(HANDLE handle, std::size_t* index,
-                                          std::uint32_t* generation) {
-  const auto value = reinterpret_cast<std::uintptr_t>(handle);
-  if ((value & 3) != 0 || (value >> 32) != 0) return false;
-  *index = (value >> 2) & ((std::size_t{1} << kIndexBits) - 1);
-  *generation = static_cast<std::uint32_t>(value >> (2 + kIndexBits));
-  return *generation != 0;
-}
-
-// The slot a handle names while it is open, found without the mutex; the
-// caller holds the mutex.
+// The slot a handle names while it is open; the caller holds the mutex.
 Slot* OpenSlotLocked(HANDLE handle) {
-  std::size_t index = 0;
-  std::uint32_t generation = 0;
-  if (!Decode(handle, &index, &generation)) return nullptr;
-  Slot* slot = SlotAt(index);
-  if (slot == nullptr || (slot->state.load() & ~kLookups) != TagOf(generation)) return nullptr;
+  const auto value = reinterpret_cast<std::uintptr_t>(handle);
+  if ((value & 3) != 0 || (value >> 32) != 0) return nullptr;
+  const auto generation = static_cast<std::uint32_t>(value >> (2 + kIndexBits));
+  Slot* slot = SlotAt((value >> 2) & ((std::size_t{1} << kIndexBits) - 1));
+  if (generation == 0 || slot == nullptr || (slot->state.load() & ~kLookups) != TagOf(generation)) {
+    return nullptr;
+  }
   return slot;
 }
 
@@ -107,6 +82,7 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
   Slot& slot = *SlotAt(index);
   slot.index = index;
   slot.generation = slot.generation % (kGenerations - 1) + 1;
+  slot.raw = object.get();
   slot.object = std::move(object);
   // The object before the tag: a lookup that sees the tag sees the object.
   std::uint64_t state = slot.state.load(std::memory_order_relaxed);
@@ -122,56 +98,35 @@ std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle) {
   return HandleUse(handle).Reference();
 }
 
-namespace {
+namespace handle_detail {
 
-// The end of the last use of a closed slot: its object goes, the slot can be
-// reused. Any use that ends on an orphan may get here; one of them wins.
+// The last use to end on an orphan lets go of its object and frees the
+// slot; any use that ends on an orphan may get there, one of them wins.
 void ReleaseOrphan(Slot& slot) {
   if (!(slot.state.fetch_and(~kOrphan, std::memory_order_acq_rel) & kOrphan)) return;
   std::shared_ptr<KernelObject> object;
   HandleTable& table = Table();
   std::lock_guard lock(table.mutex);
   object = std::move(slot.object);
+  slot.raw = nullptr;
   table.free.push_back(slot.index);
 }  // the object is destroyed here, outside the table's lock
 
-// The slot of an open handle with one more use on it, or nullptr.
-Slot* BeginUse(HANDLE handle) {
-  std::size_t index = 0;
-  std::uint32_t generation = 0;
-  Slot* slot = Decode(handle, &index, &generation) ? SlotAt(index) : nullptr;
-  if (slot != nullptr) {
-    const std::uint64_t state = slot->state.fetch_add(1, std::memory_order_acquire);
-    if ((state & ~kLookups) == TagOf(generation)) return slot;
-    const std::uint64_t was = slot->state.fetch_sub(1, std::memory_order_acq_rel);
-    if ((was & kLookups) == 1 && (was & kOrphan)) ReleaseOrphan(*slot);
-  }
-  SetLastError(ERROR_INVALID_HANDLE);
-  return nullptr;
+void EndOrphanUse(Slot& slot, std::uint64_t state) {
+  if ((state & kLookups) == 1) ReleaseOrphan(slot);
 }
 
-}  // namespace
-
-HandleUse::HandleUse(HANDLE handle) { Use(handle); }
-
-bool HandleUse::Use(HANDLE handle) {
-  Release();
-  Slot* slot = BeginUse(handle);
-  m_slot = slot;
-  if (slot != nullptr) m_object = slot->object.get();
-  return slot != nullptr;
+void UndoUse(Slot& slot) {
+  const std::uint64_t was = slot.state.fetch_sub(1, std::memory_order_acq_rel);
+  if ((was & kLookups) == 1 && (was & kOrphan)) ReleaseOrphan(slot);
 }
 
-void HandleUse::EndUse() {
-  auto* slot = static_cast<Slot*>(m_slot);
-  m_slot = nullptr;
-  m_object = nullptr;
-  const std::uint64_t state = slot->state.fetch_sub(1, std::memory_order_acq_rel);
-  if ((state & kLookups) == 1 && (state & kOrphan)) ReleaseOrphan(*slot);
-}
+}  // namespace handle_detail
+
+void HandleUse::SetInvalidHandle() { SetLastError(ERROR_INVALID_HANDLE); }
 
 std::shared_ptr<KernelObject> HandleUse::Reference() const {
-  return m_slot != nullptr ? static_cast<Slot*>(m_slot)->object : nullptr;
+  return m_slot != nullptr ? m_slot->object : nullptr;
 }
 
 bool RemoveHandle(HANDLE handle) {
@@ -193,6 +148,7 @@ bool RemoveHandle(HANDLE handle) {
     } while (!slot->state.compare_exchange_weak(state, closed, std::memory_order_acq_rel));
     if (!(closed & kOrphan)) {
       slot->object.reset();
+      slot->raw = nullptr;
       table.free.push_back(slot->index);
     }
     --table.open;

@@ -3,6 +3,9 @@
 // the program sees only HANDLE.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -16,16 +19,33 @@ class FileObject;
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
-  // The object as a file, or nullptr: every transfer asks, and this is
-  // cheaper than a dynamic_cast through the backends' multiple bases.
-  virtual FileObject* AsFile() { return nullptr; }
+  // The object as a file, an event, a transfer's driver, or nullptr: asked
+  // once or more per report, so fields rather than casts or virtual calls.
+  FileObject* AsFile() const { return m_file; }
+  bool IsEvent() const { return m_event; }
+  WaitDriver* AsDriver() const { return m_driver; }
   // The signal that WaitForSingleObject/WaitForMultipleObjects wait on, or
   // nullptr when the object cannot be waited on.
-  virtual Signal* WaitSignal() { return nullptr; }
+  Signal* WaitSignal() const { return m_waitSignal; }
   // Called when CloseHandle removes the object's last handle. Objects with
   // work in flight (a pending transfer) end it here; the object itself lives
   // on while other references exist (a wait in progress, a worker thread).
   virtual void OnLastHandleClosed() {}
+
+ protected:
+  // Set by the constructors of the kinds that have them.
+  void SetWaitSignal(Signal* signal, bool event) {
+    m_waitSignal = signal;
+    m_event = event;
+  }
+  void SetFile(FileObject* file) { m_file = file; }
+  void SetWaitDriver(WaitDriver* driver) { m_driver = driver; }
+
+ private:
+  Signal* m_waitSignal = nullptr;
+  FileObject* m_file = nullptr;
+  WaitDriver* m_driver = nullptr;
+  bool m_event = false;
 };
 
 // Gives the object a new handle value. Handle values are never nullptr or
@@ -36,6 +56,69 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
 // handle is not open.
 std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle);
 
+namespace handle_detail {
+
+// A handle value is (generation << kIndexBits | slot index) << 2: a multiple
+// of 4 like Windows handle values, never 0 (generations start at 1).
+constexpr unsigned kIndexBits = 18;
+// Small chunks: the first handle of a short-lived process zeroes 3 KiB, not 48.
+constexpr std::size_t kChunkSlots = 64;
+constexpr std::size_t kChunks = (std::size_t{1} << kIndexBits) / kChunkSlots;
+// state: the slot's tag (generation, and kLive while a handle is open) in the
+// high half, the uses in progress in the low half.
+constexpr std::uint64_t kLive = std::uint64_t{1} << 31;
+constexpr std::uint64_t kOrphan = std::uint64_t{1} << 30 << 32;
+constexpr std::uint64_t kTagShift = 32;
+constexpr std::uint64_t kLookups = 0xFFFFFFFFu;
+
+struct Slot {
+  std::atomic<std::uint64_t> state{0};
+  KernelObject* raw = nullptr;           // object.get(), for lookups
+  std::shared_ptr<KernelObject> object;  // written only while no use can reach it
+  std::uint32_t generation = 0;          // under the table's mutex
+  std::size_t index = 0;                 // in the table; set with the first insert
+};
+
+struct Chunk {
+  Slot entries[kChunkSlots];
+};
+
+// Constant-initialised, so that a lookup reaches them without the guard of
+// a function-local static.
+extern constinit std::atomic<Chunk*> g_chunks[kChunks];
+
+// The end of a use on a slot that a close has orphaned (state: before it),
+// and of one that found the slot not its handle's.
+void EndOrphanUse(Slot& slot, std::uint64_t state);
+void UndoUse(Slot& slot);
+
+// The slot of an open handle with one more use on it, or nullptr; sets no
+// error. Inline: every wait, read and reset begins with one or two.
+[[gnu::always_inline]] inline Slot* TryBeginUse(HANDLE handle) {
+  const auto value = reinterpret_cast<std::uintptr_t>(handle);
+  // Handle values are multiples of 4 below 2^32.
+  if ((value & ~std::uintptr_t{0xFFFFFFFC}) != 0) return nullptr;
+  const std::size_t index = (value >> 2) & ((std::size_t{1} << kIndexBits) - 1);
+  // Generation 0 gives a tag no slot has.
+  const std::uint64_t tag = (kLive | (value >> (2 + kIndexBits))) << kTagShift;
+  Chunk* chunk = g_chunks[index / kChunkSlots].load(std::memory_order_acquire);
+  if (chunk == nullptr) return nullptr;
+  Slot* slot = &chunk->entries[index % kChunkSlots];
+  const std::uint64_t state = slot->state.fetch_add(1, std::memory_order_acquire);
+  if ((state & ~kLookups) == tag) [[likely]]
+    return slot;
+  UndoUse(*slot);
+  return nullptr;
+}
+
+[[gnu::always_inline]] inline void EndUse(Slot* slot) {
+  const std::uint64_t state = slot->state.fetch_sub(1, std::memory_order_acq_rel);
+  if (state & kOrphan) [[unlikely]]
+    EndOrphanUse(*slot, state);
+}
+
+}  // namespace handle_detail
+
 // The object behind a handle for the length of one call, a wait included:
 // cheaper than a reference, as nothing is counted on the object itself (one
 // atomic add on the handle's slot and one subtract). A CloseHandle meanwhile
@@ -44,38 +127,45 @@ std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle);
 class HandleUse {
  public:
   HandleUse() = default;
-  explicit HandleUse(HANDLE handle);
+  explicit HandleUse(HANDLE handle) { Use(handle); }
   ~HandleUse() { Release(); }
   HandleUse(const HandleUse&) = delete;
   HandleUse& operator=(const HandleUse&) = delete;
-  HandleUse(HandleUse&& other) noexcept
-      : m_slot(std::exchange(other.m_slot, nullptr)),
-        m_object(std::exchange(other.m_object, nullptr)) {}
+  HandleUse(HandleUse&& other) noexcept : m_slot(std::exchange(other.m_slot, nullptr)) {}
   HandleUse& operator=(HandleUse&& other) noexcept {
     if (this != &other) {
       Release();
       m_slot = std::exchange(other.m_slot, nullptr);
-      m_object = std::exchange(other.m_object, nullptr);
     }
     return *this;
   }
 
   // Ends the current use, if any, and starts one on handle; false as for
   // object() == nullptr.
-  bool Use(HANDLE handle);
+  bool Use(HANDLE handle) {
+    if (TryUse(handle)) return true;
+    SetInvalidHandle();
+    return false;
+  }
+  // The same without setting the last error: for a wait that looks at a
+  // handle it was not given.
+  bool TryUse(HANDLE handle) {
+    Release();
+    m_slot = handle_detail::TryBeginUse(handle);
+    return m_slot != nullptr;
+  }
   void Release() {
-    if (m_slot != nullptr) EndUse();
+    if (m_slot != nullptr) handle_detail::EndUse(std::exchange(m_slot, nullptr));
   }
 
-  KernelObject* object() const { return m_object; }
+  KernelObject* object() const { return m_slot != nullptr ? m_slot->raw : nullptr; }
   // A counted reference, for what must outlive the call.
   std::shared_ptr<KernelObject> Reference() const;
 
  private:
-  void EndUse();
+  static void SetInvalidHandle();
 
-  void* m_slot = nullptr;
-  KernelObject* m_object = nullptr;
+  handle_detail::Slot* m_slot = nullptr;
 };
 
 template <class T>

@@ -6,15 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
-#include <thread>
 
 namespace corvel::win32 {
-
-WaitDriver::WaitDriver()
-    : m_serial([] {
-        static std::atomic<std::uint64_t> last{0};
-        return last.fetch_add(1, std::memory_order_relaxed) + 1;
-      }()) {}
 
 Signal::Signal(Polling polling)
     : m_polling(polling), m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -31,7 +24,7 @@ void Signal::Set() {
   if (!(state & kSet)) SetSlow(0);
 }
 
-void Signal::SetClearingDriver() {
+void Signal::SetClearingDriverSlow() {
   unsigned state = m_state.load(std::memory_order_acquire);
   while (!NeedsFd(state) || (state & kSet)) {
     if (m_state.compare_exchange_weak(state, (state | kSet) & ~kDriven,
@@ -59,7 +52,7 @@ void Signal::SetSlow(unsigned clear) {
   [[maybe_unused]] ssize_t n = ::write(m_fd, &one, sizeof one);
 }
 
-void Signal::Reset() {
+void Signal::ResetSlow() {
   unsigned state = m_state.load(std::memory_order_acquire);
   while ((state & (kSet | kFdSet)) == kSet) {
     if (m_state.compare_exchange_weak(state, state & ~kSet, std::memory_order_acq_rel)) return;
@@ -70,47 +63,6 @@ void Signal::Reset() {
   if (!(state & kFdSet)) return;
   std::uint64_t value = 0;
   [[maybe_unused]] ssize_t n = ::read(m_fd, &value, sizeof value);
-}
-
-template <class F>
-void Signal::WithDriver(F&& use) {
-  if (m_driverUse.fetch_add(1, std::memory_order_acquire) & kChanging) {
-    m_driverUse.fetch_sub(1, std::memory_order_relaxed);
-    std::lock_guard lock(m_mutex);
-    use(m_driver);
-    return;
-  }
-  use(m_driver);
-  m_driverUse.fetch_sub(1, std::memory_order_release);
-}
-
-bool Signal::BeginPoll(std::shared_ptr<WaitDriver>* driver) {
-  unsigned state = m_state.load(std::memory_order_acquire);
-  do {
-    if (state & kSet) return true;
-  } while (!m_state.compare_exchange_weak(state, state + kPoller, std::memory_order_acq_rel));
-  if (state & kDriven) {
-    WithDriver([&](const std::weak_ptr<WaitDriver>& d) { *driver = d.lock(); });
-  }
-  return false;
-}
-
-void Signal::EndPoll() { m_state.fetch_sub(kPoller, std::memory_order_release); }
-
-void Signal::SetDriver(WaitDriver& driver) {
-  // The caller is inside a call on the driver, so the driver is alive: a
-  // matching serial means m_driver already names it.
-  if (m_driverSerial.load(std::memory_order_acquire) != driver.Serial()) {
-    std::lock_guard lock(m_mutex);
-    m_driverUse.fetch_or(kChanging, std::memory_order_acquire);
-    while ((m_driverUse.load(std::memory_order_acquire) & ~kChanging) != 0) {
-      std::this_thread::yield();
-    }
-    m_driver = driver.WeakDriver();
-    m_driverSerial.store(driver.Serial(), std::memory_order_release);
-    m_driverUse.fetch_and(~kChanging, std::memory_order_release);
-  }
-  m_state.fetch_or(kDriven, std::memory_order_release);
 }
 
 }  // namespace corvel::win32

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-#include <memory>
 #include <mutex>
 
 namespace corvel::win32 {
@@ -14,22 +12,19 @@ namespace corvel::win32 {
 // reported for it, instead of leaving the work to a thread of its own.
 class WaitDriver {
  public:
-  virtual int Fd() const = 0;
-  virtual short Events() const = 0;
+  int Fd() const { return m_fd; }
+  short Events() const { return m_events; }
   // Moves the transfer on; may complete it (and so set the signal). Must not
   // block: the fd may have been drained by another waiter meanwhile.
   virtual void Ready(short revents) = 0;
-  virtual std::weak_ptr<WaitDriver> WeakDriver() = 0;
-  // No other driver in the process's life has the same serial: a signal
-  // that keeps its last driver knows it again without touching a weak_ptr.
-  std::uint64_t Serial() const { return m_serial; }
 
  protected:
-  WaitDriver();
+  WaitDriver(int fd, short events) : m_fd(fd), m_events(events) {}
   ~WaitDriver() = default;
 
  private:
-  const std::uint64_t m_serial;
+  const int m_fd;
+  const short m_events;
 };
 
 class Signal {
@@ -48,25 +43,55 @@ class Signal {
   // Neither takes a lock or makes a system call unless the eventfd changes:
   // a reader's read event is set and reset once per report.
   void Set();
-  void Reset();
+  void Reset() {
+    unsigned state = m_state.load(std::memory_order_acquire);
+    if (!(state & kSet)) return;  // and so no eventfd to read either
+    if ((state & kFdSet) ||
+        !m_state.compare_exchange_strong(state, state & ~kSet, std::memory_order_acq_rel)) {
+      ResetSlow();
+    }
+  }
   // Set and end the transfer its waiters carry out in one step: how a
   // carried-out transfer ends.
-  void SetClearingDriver();
+  void SetClearingDriver() {
+    unsigned state = m_state.load(std::memory_order_acquire);
+    if ((!NeedsFd(state) || (state & kSet)) &&
+        m_state.compare_exchange_strong(state, (state | kSet) & ~kDriven,
+                                        std::memory_order_acq_rel)) {
+      return;
+    }
+    SetClearingDriverSlow();
+  }
   // An acquire load, so a thread that sees the signal set also sees every
   // write the setter made before Set (the waits rely on this).
   bool IsSet() const { return (m_state.load(std::memory_order_acquire) & kSet) != 0; }
   int PollFd() const { return m_fd; }
 
   // For a thread about to poll PollFd(): true when the signal is set already
-  // (nothing to wait for); otherwise false, *driver gets the driver of the
-  // transfer that runs on the signal (or nullptr), and from then on until
-  // EndPoll a Set makes PollFd() readable. Each false return needs one EndPoll.
-  bool BeginPoll(std::shared_ptr<WaitDriver>* driver);
-  void EndPoll();
+  // (nothing to wait for); otherwise false, *driver gets the handle of the
+  // file whose transfer runs on the signal (or nullptr; the waiter uses the
+  // handle, so a file closed meanwhile is never reached), and from then on
+  // until EndPoll a Set makes PollFd() readable. Each false return needs one
+  // EndPoll.
+  bool BeginPoll(void** driver) {
+    unsigned state = m_state.load(std::memory_order_acquire);
+    do {
+      if (state & kSet) return true;
+    } while (!m_state.compare_exchange_weak(state, state + kPoller, std::memory_order_acq_rel));
+    *driver = (state & kDriven) ? m_driver.load(std::memory_order_acquire) : nullptr;
+    return false;
+  }
+  void EndPoll() { m_state.fetch_sub(kPoller, std::memory_order_release); }
 
-  // A transfer that its waiters carry out (see WaitDriver) runs on the
-  // signal from now until SetClearingDriver. The signal holds no ownership.
-  void SetDriver(WaitDriver& driver);
+  // A transfer that the waiters carry out (see WaitDriver) for the file
+  // behind handle file runs on the signal from now until SetClearingDriver.
+  void SetDriver(void* file) {
+    // Mostly the same file as the last transfer's: no store then.
+    if (m_driver.load(std::memory_order_relaxed) != file) {
+      m_driver.store(file, std::memory_order_release);
+    }
+    m_state.fetch_or(kDriven, std::memory_order_release);
+  }
 
  private:
   // m_state: kSet, kFdSet (the eventfd counter is 1; implies kSet), kDriven
@@ -75,23 +100,17 @@ class Signal {
   // one compare-and-swap; the eventfd's own changes happen under m_mutex, so
   // its counter follows kFdSet.
   static constexpr unsigned kSet = 1, kFdSet = 2, kDriven = 4, kPoller = 8;
-  // m_driverUse: copies of m_driver in progress, and kChanging while one
-  // thread replaces it under m_mutex (copies then take m_mutex too).
-  static constexpr unsigned kChanging = 1u << 31;
-
   void SetSlow(unsigned clear);
+  void ResetSlow();
+  void SetClearingDriverSlow();
   bool NeedsFd(unsigned state) const { return m_polling == Polling::kAlways || state >= kPoller; }
-  template <class F>
-  void WithDriver(F&& use);
 
   const Polling m_polling;
   std::mutex m_mutex;
   std::atomic<unsigned> m_state{0};
-  std::atomic<unsigned> m_driverUse{0};
-  // The driver of the latest transfer; kept after it ends, as the next
-  // transfer on the signal is mostly on the same file.
-  std::weak_ptr<WaitDriver> m_driver;
-  std::atomic<std::uint64_t> m_driverSerial{0};  // m_driver's, once it is written
+  // The file handle of the latest driven transfer; kept after it ends, as
+  // the next transfer on the signal is mostly on the same file.
+  std::atomic<void*> m_driver{nullptr};
   int m_fd = -1;
 };
 

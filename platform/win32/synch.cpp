@@ -8,8 +8,6 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <typeinfo>
-#include <vector>
 
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
@@ -21,8 +19,7 @@ class EventObject final : public KernelObject {
  public:
   // Its eventfd is written only while a wait polls it: a reader's read event
   // is set and reset once per report, mostly with nobody in poll().
-  EventObject() : m_signal(Signal::Polling::kWhileWaited) {}
-  Signal* WaitSignal() override { return &m_signal; }
+  EventObject() : m_signal(Signal::Polling::kWhileWaited) { SetWaitSignal(&m_signal, true); }
   Signal& signal() { return m_signal; }
 
  private:
@@ -32,10 +29,8 @@ class EventObject final : public KernelObject {
 // The event behind h for one call that does not block, or nullptr with
 // ERROR_INVALID_HANDLE.
 EventObject* EventOf(const HandleUse& use) {
-  // EventObject is final: an exact type test, cheaper than a dynamic_cast.
-  // The object is named first: clang warns of a dereference inside typeid.
   KernelObject* raw = use.object();
-  if (raw == nullptr || typeid(*raw) != typeid(EventObject)) {
+  if (raw == nullptr || !raw->IsEvent()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -88,33 +83,17 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
 }
 
-DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
-                             DWORD dwMilliseconds) {
-  if (bWaitAll) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return WAIT_FAILED;
-  }
-  if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
-  // A reader waits once per report on two handles: those few need no heap.
-  // Each object is held by a use of its handle (kernel_object.h), so a
-  // close meanwhile leaves it alive until the wait ends.
-  constexpr DWORD kInline = 4;
-  HandleUse inlineUses[kInline];
-  std::shared_ptr<WaitDriver> inlineDrivers[kInline];
-  std::unique_ptr<HandleUse[]> heapUses;
-  std::vector<std::shared_ptr<WaitDriver>> heapDrivers;
-  HandleUse* uses = inlineUses;
-  std::shared_ptr<WaitDriver>* drivers = inlineDrivers;
-  if (nCount > kInline) {
-    heapUses = std::make_unique<HandleUse[]>(nCount);
-    heapDrivers.resize(nCount);
-    uses = heapUses.get();
-    drivers = heapDrivers.data();
-  }
-  Signal* signals[MAXIMUM_WAIT_OBJECTS];
+namespace {
+
+// The wait for up to kMax objects, its arrays on the stack: a reader waits
+// once per report on two handles, and the work per report is what this
+// costs on top of poll(). Each object is held by a use of its handle
+// (kernel_object.h), so a close meanwhile leaves it alive until the wait
+// ends; so is each file whose read the wait carries out.
+template <DWORD kMax>
+DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
+  HandleUse uses[kMax];
+  Signal* signals[kMax];
   for (DWORD i = 0; i < nCount; ++i) {
     signals[i] = uses[i].Use(lpHandles[i]) ? uses[i].object()->WaitSignal() : nullptr;
     if (signals[i] == nullptr) {
@@ -127,30 +106,28 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
   const bool forever = dwMilliseconds == INFINITE;
   Clock::time_point deadline;  // a clock read only for a wait with a limit
   if (!forever) deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
-  pollfd fds[2 * MAXIMUM_WAIT_OBJECTS];
-  auto endPolls = [&](DWORD registered) {
-    for (DWORD j = 0; j < registered; ++j) signals[j]->EndPoll();
-  };
-  // The lowest index whose signal is set, or nCount. The flags, not poll's
-  // revents, decide: a signal reset between poll and here must not count.
-  auto firstSet = [&] {
-    DWORD i = 0;
-    while (i < nCount && !signals[i]->IsSet()) ++i;
-    return i;
-  };
+  pollfd fds[2 * kMax];
+  HandleUse driverUses[kMax];
+  WaitDriver* drivers[kMax];
   for (;;) {
     DWORD nDrivers = 0;
     for (DWORD i = 0; i < nCount; ++i) {
-      std::shared_ptr<WaitDriver> driver;
-      if (signals[i]->BeginPoll(&driver)) {
-        endPolls(i);
+      void* driven = nullptr;
+      if (signals[i]->BeginPoll(&driven)) {
+        for (DWORD j = 0; j < i; ++j) signals[j]->EndPoll();
         return WAIT_OBJECT_0 + i;
       }
       fds[i] = pollfd{signals[i]->PollFd(), POLLIN, 0};
-      if (driver) drivers[nDrivers++] = std::move(driver);
-    }
-    for (DWORD j = 0; j < nDrivers; ++j) {
-      fds[nCount + j] = pollfd{drivers[j]->Fd(), drivers[j]->Events(), 0};
+      // A file closed meanwhile is skipped: its close ends the transfer.
+      if (driven != nullptr && driverUses[nDrivers].TryUse(driven)) {
+        if (WaitDriver* d = driverUses[nDrivers].object()->AsDriver()) {
+          drivers[nDrivers] = d;
+          fds[nCount + nDrivers] = pollfd{d->Fd(), d->Events(), 0};
+          ++nDrivers;
+        } else {
+          driverUses[nDrivers].Release();
+        }
+      }
     }
     int timeout = -1;
     if (!forever) {
@@ -158,24 +135,45 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
       timeout = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     const int n = ::poll(fds, nCount + nDrivers, timeout);
-    const int err = errno;
-    endPolls(nCount);
-    if (n < 0 && err != EINTR) {
-      SetLastErrorFromErrno(err);
-      return WAIT_FAILED;
+    if (n < 0) {
+      const int err = errno;
+      for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
+      if (err != EINTR) {
+        SetLastErrorFromErrno(err);
+        return WAIT_FAILED;
+      }
+      continue;
     }
+    for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
     // A transfer whose fd is ready is carried out here; its completion sets
     // its signal.
     for (DWORD j = 0; j < nDrivers; ++j) {
-      if (n > 0 && fds[nCount + j].revents != 0) drivers[j]->Ready(fds[nCount + j].revents);
-      drivers[j].reset();
+      if (fds[nCount + j].revents != 0) drivers[j]->Ready(fds[nCount + j].revents);
+      driverUses[j].Release();
     }
-    if (n > 0) {
-      if (const DWORD i = firstSet(); i < nCount) return WAIT_OBJECT_0 + i;
+    // The lowest index whose signal is set. The flags, not poll's revents,
+    // decide: a signal reset between poll and here must not count.
+    if (n > 0 || !forever) {
+      for (DWORD i = 0; i < nCount; ++i) {
+        if (signals[i]->IsSet()) return WAIT_OBJECT_0 + i;
+      }
     }
-    if (n == 0 && !forever && Clock::now() >= deadline) {
-      const DWORD i = firstSet();
-      return i < nCount ? WAIT_OBJECT_0 + i : WAIT_TIMEOUT;
-    }
+    if (n == 0 && !forever && Clock::now() >= deadline) return WAIT_TIMEOUT;
   }
+}
+
+}  // namespace
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                             DWORD dwMilliseconds) {
+  if (bWaitAll) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
+  if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  if (nCount <= 2) return WaitForAny<2>(nCount, lpHandles, dwMilliseconds);
+  return WaitForAny<MAXIMUM_WAIT_OBJECTS>(nCount, lpHandles, dwMilliseconds);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -95,6 +96,29 @@ TEST(ReceiveQueue, AtTheLimitDropsTheOldestAndCountsThem) {
   EXPECT_EQ(Drain(q).dropped, 0u);  // told once, then reset
   EXPECT_EQ(q.TotalDropped(), 2u);
   EXPECT_EQ(q.HighWater(), 3u);
+}
+
+// The receive area's timestamps: each report's wall time is when it was
+// queued, in the order they were, whenever the drain comes.
+TEST(ReceiveQueue, EachReportCarriesTheWallTimeItWasQueuedAt) {
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  constexpr long long kSlack = 100000;  // 10 ms of 100 ns: the clocks are read apart
+  ReceiveQueue q(4, 0);
+  FILETIME before, after;
+  GetSystemTimeAsFileTime(&before);
+  PushNumbered(q, 1);
+  PushNumbered(q, 2);
+  GetSystemTimeAsFileTime(&after);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the drain comes later
+  const ReceivedBatch batch = Drain(q);
+  ASSERT_EQ(batch.reports.size(), 2u);
+  for (const ReceivedReport& r : batch.reports) {
+    EXPECT_GE(ticks(r.receivedAt), ticks(before) - kSlack);
+    EXPECT_LE(ticks(r.receivedAt), ticks(after) + kSlack);
+  }
+  EXPECT_LE(ticks(batch.reports[0].receivedAt), ticks(batch.reports[1].receivedAt));
 }
 
 TEST(ReceiveQueue, ConcurrentReaderAndDisplayLoseNothingBelowTheLimit) {

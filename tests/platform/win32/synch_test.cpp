@@ -84,7 +84,7 @@ TEST(Signals, TheEventfdIsWrittenOnlyWhileSomeonePollsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Signal s(c.polling);
-    std::shared_ptr<corvel::win32::WaitDriver> driver;
+    void* driver = nullptr;
     if (c.poller) {
       ASSERT_FALSE(s.BeginPoll(&driver));
     }
