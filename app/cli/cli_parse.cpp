@@ -100,7 +100,7 @@ bool ParseCliRequest(const CliCommand& command, const std::vector<std::string>& 
     return true;
   }
 
-  const std::vector<CliArgument>& wanted = command.arguments;
+  const std::span<const CliArgument> wanted(command.arguments.begin(), command.arguments.size());
   const bool repeated = !wanted.empty() && wanted.back().repeated;
   if (plain.size() > wanted.size() && !repeated)
     return fail("unexpected argument '" + plain[wanted.size()] + "'");

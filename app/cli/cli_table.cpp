@@ -52,7 +52,7 @@ bool FieldsNeedDecode(const CliRequest& r, std::string* error) {
 constexpr const char* kReportMissing = "the report is missing (hex digit pairs, report ID first)";
 constexpr const char* kIdMissing = "the report ID is missing (as 0, 2 or 0x02)";
 
-const std::vector<CliCommand> kCommands = {
+constinit const CliCommand kCommands[] = {
     {
         .name = "list",
         .usage = "[--json] [--simulate]",

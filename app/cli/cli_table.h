@@ -10,6 +10,7 @@
 // the rows that take it; every option is refused when given twice.
 #pragma once
 
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -54,8 +55,9 @@ struct CliCommand {
   const char* brief;    // corvel --help's line: the arguments shown ("ID [--length N]")
   const char* summary;  // and what it does ("a feature report")
   const char* help;     // corvel NAME --help: what it does, its options
-  std::vector<const CliOption*> options = {};  // besides the selection options
-  std::vector<CliArgument> arguments = {};
+  // Lists the compiler lays out, as the whole table: nothing to build at start.
+  std::initializer_list<const CliOption*> options = {};  // besides the selection options
+  std::initializer_list<CliArgument> arguments = {};
   CliDevice device = CliDevice::kRequired;
   // Rules across options, after every value was read (nullptr: none).
   bool (*check)(const CliRequest& request, std::string* error) = nullptr;
