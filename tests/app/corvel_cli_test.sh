@@ -137,6 +137,14 @@ for args in "--version" "--simulate list" "--simulate send 0011 $sim --read 1" \
   libs=$(gui_libs $args)
   [ -z "$libs" ] || { echo "FAIL: corvel $args maps $libs"; failures=$((failures + 1)); }
 done
+# Where the C++ runtime is linked in (not in the sanitizer builds), a command
+# maps no maths library either: the runtime's two rounding-mode calls are
+# linked in from its archive.
+mapped=$(LD_DEBUG=libs "$corvel" --version 2>&1 >/dev/null | grep -o 'lib[a-z0-9+_]*\.so[.0-9]*' | sort -u)
+case "$mapped" in
+  *libstdc++*) ;;
+  *libm.so*) echo "FAIL: corvel --version maps libm.so"; failures=$((failures + 1)) ;;
+esac
 libs=$(gui_libs --simulate-file /nonexistent/recording.txt)
 case "$libs" in
   *libQt6Widgets*) ;;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace corvel::hidparse {
 namespace {
@@ -29,6 +31,21 @@ std::int64_t ValueOf(const Field& f, std::uint64_t raw) {
   return static_cast<std::int64_t>(raw);
 }
 
+// 10^e without the maths library, which every command would load for this
+// alone: exact powers up to 10^22, correctly rounded quotients below, and
+// the decimal reader's rounding beyond.
+double PowerOfTen(std::int32_t e) {
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::int32_t kLast = static_cast<std::int32_t>(std::size(kExact)) - 1;
+  if (e >= 0 && e <= kLast) return kExact[e];
+  if (e < 0 && e >= -kLast) return 1.0 / kExact[-e];
+  char text[16];
+  std::snprintf(text, sizeof text, "1e%d", static_cast<int>(e));
+  return std::strtod(text, nullptr);
+}
+
 double PhysicalOf(const Field& f, std::int64_t v) {
   // Out of the logical range with a null state: no value at all (a hat switch let go).
   if (f.HasNullState() && (v < f.logicalMin || v > f.logicalMax)) return std::nan("");
@@ -38,7 +55,7 @@ double PhysicalOf(const Field& f, std::int64_t v) {
         static_cast<double>(v - f.logicalMin) * static_cast<double>(f.physicalMax - f.physicalMin) /
             static_cast<double>(f.logicalMax - f.logicalMin);
   }
-  return p * std::pow(10.0, f.unitExponent);
+  return p * PowerOfTen(f.unitExponent);
 }
 
 void AddBytes(DecodedField* d, const std::uint8_t* data, std::uint64_t firstBit,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,45 @@ TEST(ReportLayout, FieldsInReportOrderWithTheirMeaning) {
   EXPECT_DOUBLE_EQ(decoded.fields[0].physical[0], -2.56);
   EXPECT_EQ(UnitName(decoded.fields[0].field->unit), "in");
   EXPECT_TRUE(decoded.fields[2].IsConstant());
+}
+
+// A unit exponent scales the value by its power of ten: the nibble form, and
+// 4-byte ones far past double's exact powers, to the overflow and below.
+TEST(ReportLayout, UnitExponentScalesByItsPowerOfTen) {
+  for (const std::int32_t e : {-2, 7, -8, 22, -22, 23, -23, 30, -45, 308, 309, -323, -400}) {
+    SCOPED_TRACE(e);
+    const auto u = static_cast<std::uint32_t>(e);
+    const Bytes d = {0x05,
+                     0x01,
+                     0x09,
+                     0x30,
+                     0xA1,
+                     0x01,
+                     0x15,
+                     0x00,
+                     0x26,
+                     0xFF,
+                     0x00,
+                     0x57,
+                     std::uint8_t(u),
+                     std::uint8_t(u >> 8),
+                     std::uint8_t(u >> 16),
+                     std::uint8_t(u >> 24),
+                     0x75,
+                     0x08,
+                     0x95,
+                     0x01,
+                     0x81,
+                     0x02,
+                     0xC0};
+    const ReportLayout layout = ParseReportLayout(d.data(), d.size());
+    const Bytes report = {0x00, 0x03};
+    const DecodedReport decoded =
+        DecodeReport(layout, ReportKind::kInput, report.data(), report.size());
+    ASSERT_EQ(decoded.fields.size(), 1u);
+    ASSERT_EQ(decoded.fields[0].physical.size(), 1u);
+    EXPECT_DOUBLE_EQ(decoded.fields[0].physical[0], 3.0 * std::pow(10.0, e));
+  }
 }
 
 TEST(ReportLayout, ProblemsAreNamedAndTheRestStillLaidOut) {
