@@ -51,6 +51,11 @@ if(HIDAPI_FOUND)
   corvel_kernel_case(kernel_bench_cli SCRIPT ${PROJECT_SOURCE_DIR}/bench/kernel_cli_bench.sh
     ARGS $<TARGET_FILE:command_start_bench> $<TARGET_FILE:corvel> $<TARGET_FILE:hidapi_send_read>
     GADGETS echo8)
+  # The same where the guest's clock follows its instruction count: CPU is
+  # then instructions run, user and kernel, steady from pair to pair.
+  corvel_kernel_case(kernel_bench_cli_icount SCRIPT ${PROJECT_SOURCE_DIR}/bench/kernel_cli_bench.sh
+    ARGS $<TARGET_FILE:command_start_bench> $<TARGET_FILE:corvel> $<TARGET_FILE:hidapi_send_read>
+    GADGETS echo8 ICOUNT)
 endif()
 
 # Qt Widgets on the offscreen platform in the guest, and its start-up time.
