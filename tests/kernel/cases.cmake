@@ -52,10 +52,11 @@ if(HIDAPI_FOUND)
     ARGS $<TARGET_FILE:command_start_bench> $<TARGET_FILE:corvel> $<TARGET_FILE:hidapi_send_read>
     GADGETS echo8)
   # The same where the guest's clock follows its instruction count: CPU is
-  # then instructions run, user and kernel, steady from pair to pair.
+  # then instructions run, user and kernel, steady from pair to pair (the
+  # wall clock there stretches with the host's load, hence the time allowed).
   corvel_kernel_case(kernel_bench_cli_icount SCRIPT ${PROJECT_SOURCE_DIR}/bench/kernel_cli_bench.sh
     ARGS $<TARGET_FILE:command_start_bench> $<TARGET_FILE:corvel> $<TARGET_FILE:hidapi_send_read>
-    GADGETS echo8 ICOUNT)
+    GADGETS echo8 ICOUNT TIMEOUT 200)
 endif()
 
 # Qt Widgets on the offscreen platform in the guest, and its start-up time.
