@@ -70,10 +70,15 @@ BOOL SetEvent(HANDLE hEvent) {
 }
 
 BOOL ResetEvent(HANDLE hEvent) {
-  const HandleUse use(hEvent);
-  EventObject* event = EventOf(use);
-  if (!event) return FALSE;
-  event->signal().Reset();
+  // A reader resets its read event once per report: no more than a use.
+  handle_detail::Slot* slot = handle_detail::TryBeginUse(hEvent);
+  if (slot == nullptr || !slot->raw->IsEvent()) [[unlikely]] {
+    if (slot != nullptr) handle_detail::EndUse(slot);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  static_cast<EventObject*>(slot->raw)->signal().Reset();
+  handle_detail::EndUse(slot);
   return TRUE;
 }
 
@@ -90,12 +95,34 @@ namespace {
 // costs on top of poll(). Each object is held by a use of its handle
 // (kernel_object.h), so a close meanwhile leaves it alive until the wait
 // ends; so is each file whose read the wait carries out.
+// The uses of a wait's handles, ended together.
 template <DWORD kMax>
-DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
-  HandleUse uses[kMax];
+struct UseSet {
+  handle_detail::Slot* slots[kMax];
+  DWORD count = 0;
+  ~UseSet() { EndAll(); }
+  void EndAll() {
+    for (DWORD i = 0; i < count; ++i) handle_detail::EndUse(slots[i]);
+    count = 0;
+  }
+};
+
+// kCount: the number of handles when fixed at build time (the loops then
+// unroll and the arrays stay in registers), or 0 for up to the maximum.
+template <DWORD kCount>
+DWORD WaitForAny(DWORD count, const HANDLE* lpHandles, DWORD dwMilliseconds) {
+  constexpr DWORD kMax = kCount != 0 ? kCount : MAXIMUM_WAIT_OBJECTS;
+  const DWORD nCount = kCount != 0 ? kCount : count;
+  UseSet<kMax> uses;
   Signal* signals[kMax];
   for (DWORD i = 0; i < nCount; ++i) {
-    signals[i] = uses[i].Use(lpHandles[i]) ? uses[i].object()->WaitSignal() : nullptr;
+    handle_detail::Slot* slot = handle_detail::TryBeginUse(lpHandles[i]);
+    if (slot == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    uses.slots[uses.count++] = slot;
+    signals[i] = slot->raw->WaitSignal();
     if (signals[i] == nullptr) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
@@ -107,7 +134,7 @@ DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
   Clock::time_point deadline;  // a clock read only for a wait with a limit
   if (!forever) deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
   pollfd fds[2 * kMax];
-  HandleUse driverUses[kMax];
+  UseSet<kMax> driverUses;
   WaitDriver* drivers[kMax];
   for (;;) {
     DWORD nDrivers = 0;
@@ -119,14 +146,14 @@ DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
       }
       fds[i] = pollfd{signals[i]->PollFd(), POLLIN, 0};
       // A file closed meanwhile is skipped: its close ends the transfer.
-      if (driven != nullptr && driverUses[nDrivers].TryUse(driven)) {
-        if (WaitDriver* d = driverUses[nDrivers].object()->AsDriver()) {
-          drivers[nDrivers] = d;
-          fds[nCount + nDrivers] = pollfd{d->Fd(), d->Events(), 0};
-          ++nDrivers;
-        } else {
-          driverUses[nDrivers].Release();
-        }
+      if (driven == nullptr) continue;
+      handle_detail::Slot* slot = handle_detail::TryBeginUse(driven);
+      if (slot == nullptr) continue;
+      driverUses.slots[driverUses.count++] = slot;
+      if (WaitDriver* d = slot->raw->AsDriver()) {
+        drivers[nDrivers] = d;
+        fds[nCount + nDrivers] = pollfd{d->Fd(), d->Events(), 0};
+        ++nDrivers;
       }
     }
     int timeout = -1;
@@ -135,22 +162,22 @@ DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
       timeout = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     const int n = ::poll(fds, nCount + nDrivers, timeout);
+    for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
     if (n < 0) {
       const int err = errno;
-      for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
+      driverUses.EndAll();
       if (err != EINTR) {
         SetLastErrorFromErrno(err);
         return WAIT_FAILED;
       }
       continue;
     }
-    for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
     // A transfer whose fd is ready is carried out here; its completion sets
     // its signal.
     for (DWORD j = 0; j < nDrivers; ++j) {
       if (fds[nCount + j].revents != 0) drivers[j]->Ready(fds[nCount + j].revents);
-      driverUses[j].Release();
     }
+    driverUses.EndAll();
     // The lowest index whose signal is set. The flags, not poll's revents,
     // decide: a signal reset between poll and here must not count.
     if (n > 0 || !forever) {
@@ -174,6 +201,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  if (nCount <= 2) return WaitForAny<2>(nCount, lpHandles, dwMilliseconds);
-  return WaitForAny<MAXIMUM_WAIT_OBJECTS>(nCount, lpHandles, dwMilliseconds);
+  if (nCount == 2) return WaitForAny<2>(nCount, lpHandles, dwMilliseconds);
+  if (nCount == 1) return WaitForAny<1>(nCount, lpHandles, dwMilliseconds);
+  return WaitForAny<0>(nCount, lpHandles, dwMilliseconds);
 }
