@@ -95,6 +95,31 @@ namespace {
 // costs on top of poll(). Each object is held by a use of its handle
 // (kernel_object.h), so a close meanwhile leaves it alive until the wait
 // ends; so is each file whose read the wait carries out.
+// The file whose read runs on a signal the wait polls, found by its handle
+// and held by a use of it while the wait polls its fd (a file closed
+// meanwhile is skipped: its close ends the transfer).
+[[gnu::always_inline]] inline void AddDriver(void* driven, handle_detail::Slot** slot,
+                                             WaitDriver** driver, pollfd* fd, DWORD* uses,
+                                             DWORD* drivers) {
+  *slot = handle_detail::TryBeginUse(driven);
+  if (*slot == nullptr) return;
+  ++*uses;
+  if (WaitDriver* d = (*slot)->raw->AsDriver()) {
+    *driver = d;
+    *fd = pollfd{d->Fd(), d->Events(), 0};
+    ++*drivers;
+  }
+}
+
+// A transfer whose fd is ready is carried out here; its completion sets
+// its signal.
+[[gnu::always_inline]] inline void RunDrivers(WaitDriver* const* drivers, const pollfd* fds,
+                                              DWORD count) {
+  for (DWORD j = 0; j < count; ++j) {
+    if (fds[j].revents != 0) drivers[j]->Ready(fds[j].revents);
+  }
+}
+
 // The uses of a wait's handles, ended together.
 template <DWORD kMax>
 struct UseSet {
@@ -145,15 +170,9 @@ DWORD WaitForAny(DWORD count, const HANDLE* lpHandles, DWORD dwMilliseconds) {
         return WAIT_OBJECT_0 + i;
       }
       fds[i] = pollfd{signals[i]->PollFd(), POLLIN, 0};
-      // A file closed meanwhile is skipped: its close ends the transfer.
-      if (driven == nullptr) continue;
-      handle_detail::Slot* slot = handle_detail::TryBeginUse(driven);
-      if (slot == nullptr) continue;
-      driverUses.slots[driverUses.count++] = slot;
-      if (WaitDriver* d = slot->raw->AsDriver()) {
-        drivers[nDrivers] = d;
-        fds[nCount + nDrivers] = pollfd{d->Fd(), d->Events(), 0};
-        ++nDrivers;
+      if (driven != nullptr) {
+        AddDriver(driven, &driverUses.slots[driverUses.count], &drivers[nDrivers],
+                  &fds[nCount + nDrivers], &driverUses.count, &nDrivers);
       }
     }
     int timeout = -1;
@@ -172,11 +191,7 @@ DWORD WaitForAny(DWORD count, const HANDLE* lpHandles, DWORD dwMilliseconds) {
       }
       continue;
     }
-    // A transfer whose fd is ready is carried out here; its completion sets
-    // its signal.
-    for (DWORD j = 0; j < nDrivers; ++j) {
-      if (fds[nCount + j].revents != 0) drivers[j]->Ready(fds[nCount + j].revents);
-    }
+    RunDrivers(drivers, fds + nCount, nDrivers);
     driverUses.EndAll();
     // The lowest index whose signal is set. The flags, not poll's revents,
     // decide: a signal reset between poll and here must not count.
@@ -187,6 +202,67 @@ DWORD WaitForAny(DWORD count, const HANDLE* lpHandles, DWORD dwMilliseconds) {
     }
     if (n == 0 && !forever && Clock::now() >= deadline) return WAIT_TIMEOUT;
   }
+}
+
+// A reader's wait, once per report: two handles, no limit. Straight-line,
+// as the loops of the general wait cost as much as the rest of its path.
+DWORD WaitForTwo(const HANDLE* lpHandles) {
+  handle_detail::Slot* const a = handle_detail::TryBeginUse(lpHandles[0]);
+  handle_detail::Slot* const b = a ? handle_detail::TryBeginUse(lpHandles[1]) : nullptr;
+  Signal* const sa = a ? a->raw->WaitSignal() : nullptr;
+  Signal* const sb = b ? b->raw->WaitSignal() : nullptr;
+  DWORD result = WAIT_FAILED;
+  if (sa == nullptr || sb == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+  } else {
+    for (;;) {
+      void* drivenA = nullptr;
+      void* drivenB = nullptr;
+      if (sa->BeginPoll(&drivenA)) {
+        result = WAIT_OBJECT_0;
+        break;
+      }
+      if (sb->BeginPoll(&drivenB)) {
+        sa->EndPoll();
+        result = WAIT_OBJECT_0 + 1;
+        break;
+      }
+      pollfd fds[4] = {{sa->PollFd(), POLLIN, 0}, {sb->PollFd(), POLLIN, 0}};
+      handle_detail::Slot* driverSlots[2];
+      WaitDriver* drivers[2];
+      DWORD uses = 0, nDrivers = 0;
+      if (drivenA != nullptr) {
+        AddDriver(drivenA, &driverSlots[0], &drivers[0], &fds[2], &uses, &nDrivers);
+      }
+      if (drivenB != nullptr) {
+        AddDriver(drivenB, &driverSlots[uses], &drivers[nDrivers], &fds[2 + nDrivers], &uses,
+                  &nDrivers);
+      }
+      const int n = ::poll(fds, 2 + nDrivers, -1);
+      const int err = n < 0 ? errno : 0;
+      sa->EndPoll();
+      sb->EndPoll();
+      if (n > 0) RunDrivers(drivers, fds + 2, nDrivers);
+      for (DWORD j = 0; j < uses; ++j) handle_detail::EndUse(driverSlots[j]);
+      if (n < 0 && err != EINTR) {
+        SetLastErrorFromErrno(err);
+        break;
+      }
+      // The flags, not poll's revents, decide: a signal reset between poll
+      // and here must not count.
+      if (sa->IsSet()) {
+        result = WAIT_OBJECT_0;
+        break;
+      }
+      if (sb->IsSet()) {
+        result = WAIT_OBJECT_0 + 1;
+        break;
+      }
+    }
+  }
+  if (b != nullptr) handle_detail::EndUse(b);
+  if (a != nullptr) handle_detail::EndUse(a);
+  return result;
 }
 
 }  // namespace
@@ -201,6 +277,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
+  if (nCount == 2 && dwMilliseconds == INFINITE) return WaitForTwo(lpHandles);
   if (nCount == 2) return WaitForAny<2>(nCount, lpHandles, dwMilliseconds);
   if (nCount == 1) return WaitForAny<1>(nCount, lpHandles, dwMilliseconds);
   return WaitForAny<0>(nCount, lpHandles, dwMilliseconds);
