@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
   std::istringstream in;
   std::ostringstream out, err;
   CliStreams io{in, out, err};
-  // The emitter starts once record has opened both handles.
+  // The emitter starts once record has opened the device.
   std::thread starter([&] {
-    while (dev->OpenHandles() < 2) std::this_thread::yield();
+    while (dev->OpenHandles() < 1) std::this_thread::yield();
     dev->StartEmitting(rate, count);
   });
   const int rc = RunCliCommand(request, io);

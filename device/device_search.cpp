@@ -150,3 +150,17 @@ BOOL OpenDeviceInterface(const WCHAR* devicePath, DeviceSearchHost& host) {
   LearnReportLengths(g_DeviceConnection);
   return TRUE;
 }
+
+BOOL OpenDeviceInterfaceOneHandle(const WCHAR* devicePath) {
+  DeviceConnection& c = g_DeviceConnection;
+  // One open where the dialog makes two: hidraw gives each open its own
+  // queue of input reports, and the handle's overlapped reads and writes do
+  // not wait for each other.
+  const HANDLE h = CreateFileW(devicePath, GENERIC_READ | GENERIC_WRITE, kShareReadWrite, nullptr,
+                               OPEN_EXISTING, kOverlappedNormal, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FALSE;
+  c.hWrite = c.hRead = h;
+  c.strDevicePath = devicePath;
+  LearnReportLengths(c);
+  return TRUE;
+}

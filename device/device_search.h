@@ -46,3 +46,9 @@ BOOL FindAndOpenDevice(DeviceSearchHost& host);
 // writing, then for reading, telling the host of each open that fails, and
 // sizes as FindAndOpenDevice does. No probe open and no identity check.
 BOOL OpenDeviceInterface(const WCHAR* devicePath, DeviceSearchHost& host);
+
+// For a caller that closes the connection itself (the commands): devicePath
+// opened once, for reading and writing, as both g_DeviceConnection.hWrite and
+// hRead (one handle, to be closed once), sized as FindAndOpenDevice does. FALSE with nothing open
+// and nothing told (GetLastError the open's): the search then says why.
+BOOL OpenDeviceInterfaceOneHandle(const WCHAR* devicePath);

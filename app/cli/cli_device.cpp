@@ -189,20 +189,13 @@ bool OpenedIdentityAgrees(const DeviceSelection& s) {
          a.ProductID == *s.productId && (!s.versionNumber || a.VersionNumber == *s.versionNumber);
 }
 
+// The direct open's one handle is both; the search's are two.
 void CloseConnection() {
   DeviceConnection& c = g_DeviceConnection;
-  CloseHandle(c.hWrite);
+  if (c.hWrite != c.hRead) CloseHandle(c.hWrite);
   CloseHandle(c.hRead);
   c.hWrite = c.hRead = INVALID_HANDLE_VALUE;
 }
-
-// Tells nothing: a failure of the direct open is left to the search, which
-// tells it.
-class QuietHost final : public DeviceSearchHost {
- public:
-  void GetWantedIdentity(CString&, CString&, CString&) override {}
-  void TellUser(SearchMessage) override {}
-};
 
 }  // namespace
 
@@ -228,8 +221,7 @@ int SelectedDevice::Open(const DeviceSelection& given, std::ostream& err) {
   // interfaces probed, by the dialog's search, whose refusals and the
   // inventory's say why.
   if (const auto picked = PickedInterface(selection)) {
-    QuietHost quiet;
-    if (OpenDeviceInterface(CString::FromUtf8(*picked).str().c_str(), quiet)) {
+    if (OpenDeviceInterfaceOneHandle(CString::FromUtf8(*picked).str().c_str())) {
       if (OpenedIdentityAgrees(selection)) {
         m_open = true;
         m_path = *picked;

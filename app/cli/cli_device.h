@@ -10,8 +10,8 @@
 #include "platform/win32/windows_types.h"
 
 // Opens the selected device for writing and reading (g_DeviceConnection's
-// hWrite and hRead) and closes both again when it goes (but see
-// LeaveDevicesToProcessExit).
+// hWrite and hRead, one handle when the picked node opens at once) and closes
+// it again when it goes (but see LeaveDevicesToProcessExit).
 class SelectedDevice {
  public:
   SelectedDevice() = default;

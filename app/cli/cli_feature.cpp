@@ -2,6 +2,7 @@
 // requests.
 #include "app/cli/cli_feature.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,10 @@ namespace {
 // The length of report id of the kind asked for, with its ID byte, from the
 // descriptor; 0 when the descriptor declares no such report.
 DWORD DeclaredLength(HANDLE h, BYTE reportId, bool feature) {
-  std::vector<BYTE> descriptor;
-  if (!corvel::hid::GetReportDescriptor(h, &descriptor)) return 0;
+  std::shared_ptr<const corvel::hidparse::ReportLayout> layout;
+  if (!corvel::hid::GetReportLayout(h, &layout)) return 0;
   using corvel::hidparse::ReportKind;
-  const auto layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
-  const auto* report = layout.Find(reportId, feature ? ReportKind::kFeature : ReportKind::kInput);
+  const auto* report = layout->Find(reportId, feature ? ReportKind::kFeature : ReportKind::kInput);
   return report == nullptr || report->DataBytes() == 0 ? 0 : report->DataBytes() + 1;
 }
 

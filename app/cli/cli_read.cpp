@@ -1,5 +1,7 @@
 #include "app/cli/cli_read.h"
 
+#include <memory>
+
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_runs.h"
 #include "platform/hid/hid_descriptor.h"
@@ -10,25 +12,24 @@ using corvel::hidparse::ReportKind;
 int ReadReports(HANDLE hRead, const CliRequest& r, std::optional<unsigned> count,
                 const CliDeadline& deadline, unsigned timeoutMs, unsigned long long* number,
                 const std::string& context, CliStreams& io, const CliFields* fields) {
-  std::vector<BYTE> buffer = InputReportBuffer();
+  const std::unique_ptr<BYTE[]> buffer = InputReportBuffer();
   // The descriptor's layout tells a report longer than declared, with or
   // without --decode.
-  corvel::hidparse::ReportLayout ownLayout;
-  if (std::vector<BYTE> descriptor;
-      fields == nullptr && corvel::hid::GetReportDescriptor(hRead, &descriptor)) {
-    ownLayout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
+  std::shared_ptr<const corvel::hidparse::ReportLayout> ownLayout;
+  if (fields == nullptr && !corvel::hid::GetReportLayout(hRead, &ownLayout)) {
+    ownLayout = std::make_shared<const corvel::hidparse::ReportLayout>();
   }
-  const corvel::hidparse::ReportLayout& layout = fields != nullptr ? fields->Layout() : ownLayout;
+  const corvel::hidparse::ReportLayout& layout = fields != nullptr ? fields->Layout() : *ownLayout;
   for (unsigned n = 0; !count || n < *count; ++n) {
     DWORD bytes = 0, error = ERROR_SUCCESS;
-    if (!ReadReportBy(hRead, buffer, deadline, &bytes, &error)) {
+    if (!ReadReportBy(hRead, buffer.get(), deadline, &bytes, &error)) {
       if (error != ERROR_SEM_TIMEOUT) return ReportDeviceError(io.err, context + "read", error);
       if (!count) return kExitDone;  // the time given for reading is over
       io.err << "corvel: " << context << "timeout: " << n << " of " << *count
              << " input report(s) came within " << timeoutMs << " ms\n";
       return kExitTimeout;
     }
-    PrintReport(io.out, r.format, (*number)++, buffer.data(), bytes, layout, fields);
+    PrintReport(io.out, r.format, (*number)++, buffer.get(), bytes, layout, fields);
   }
   return kExitDone;
 }

@@ -1,5 +1,7 @@
 #include "app/cli/cli_send_check.h"
 
+#include <memory>
+
 #include "app/cli/cli_exit.h"
 #include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hidparse/report_check.h"
@@ -7,10 +9,9 @@
 int RefuseUndeclaredReport(HANDLE h, corvel::hidparse::ReportKind kind,
                            const std::vector<BYTE>& report, const std::string& what,
                            std::ostream& err) {
-  std::vector<BYTE> descriptor;
-  if (report.empty() || !corvel::hid::GetReportDescriptor(h, &descriptor)) return kExitDone;
-  const auto layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
-  const auto check = corvel::hidparse::CheckReport(layout, kind, report.data(), report.size());
+  std::shared_ptr<const corvel::hidparse::ReportLayout> layout;
+  if (report.empty() || !corvel::hid::GetReportLayout(h, &layout)) return kExitDone;
+  const auto check = corvel::hidparse::CheckReport(*layout, kind, report.data(), report.size());
   const std::string kindName = corvel::hidparse::ReportKindName(kind);
   switch (check.fit) {
     case corvel::hidparse::ReportFit::kFits:

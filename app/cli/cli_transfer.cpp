@@ -65,10 +65,9 @@ bool WriteReportBy(HANDLE h, const std::vector<BYTE>& report, const CliDeadline&
   return Finish(h, transfer.Get(), deadline, &bytes, error);
 }
 
-bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadline, DWORD* bytes,
-                  DWORD* error) {
+bool ReadReportBy(HANDLE h, BYTE* buffer, const CliDeadline& deadline, DWORD* bytes, DWORD* error) {
   Transfer transfer;
-  if (ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), bytes, transfer.Get())) {
+  if (ReadFile(h, buffer, kInputReportBufferBytes, bytes, transfer.Get())) {
     return true;
   }
   if (GetLastError() != ERROR_IO_PENDING) {
@@ -78,7 +77,9 @@ bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadli
   return Finish(h, transfer.Get(), deadline, bytes, error);
 }
 
-std::vector<BYTE> InputReportBuffer() { return std::vector<BYTE>(kMaxReadReportBytes + 1); }
+std::unique_ptr<BYTE[]> InputReportBuffer() {
+  return std::make_unique_for_overwrite<BYTE[]>(kInputReportBufferBytes);
+}
 
 void PrintReport(std::ostream& out, ReportFormat format, unsigned long long n, const BYTE* bytes,
                  DWORD count, const corvel::hidparse::ReportLayout& layout,

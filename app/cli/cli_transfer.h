@@ -3,12 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
 
 #include "app/cli/cli_fields.h"
 #include "app/cli/cli_request.h"
+#include "platform/hid/hidsdi.h"
 #include "platform/win32/windows_types.h"
 
 using CliClock = std::chrono::steady_clock;
@@ -22,12 +24,14 @@ CliDeadline DeadlineAfter(std::optional<unsigned> ms);
 bool WriteReportBy(HANDLE h, const std::vector<BYTE>& report, const CliDeadline& deadline,
                    DWORD* error);
 
-// Reads one input report into buffer (room for the kernel's largest report,
-// the leading 0 of an unnumbered one, and one byte to tell a longer one).
-// Errors as for WriteReportBy.
-bool ReadReportBy(HANDLE h, std::vector<BYTE>& buffer, const CliDeadline& deadline, DWORD* bytes,
-                  DWORD* error);
-std::vector<BYTE> InputReportBuffer();
+// Reads one input report into buffer, of kInputReportBufferBytes (room for
+// the kernel's largest report, the leading 0 of an unnumbered one, and one
+// byte to tell a longer one). Errors as for WriteReportBy.
+inline constexpr DWORD kInputReportBufferBytes = kMaxReadReportBytes + 1;
+bool ReadReportBy(HANDLE h, BYTE* buffer, const CliDeadline& deadline, DWORD* bytes, DWORD* error);
+// Left unwritten: a read fills what it reports, and 16 KiB zeroed would be
+// most of the memory a command touches.
+std::unique_ptr<BYTE[]> InputReportBuffer();
 
 // One line: report number n in the format asked for; flushed. A report
 // longer than layout declares for its ID ends with its mark, and in JSON

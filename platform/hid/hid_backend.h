@@ -10,6 +10,7 @@
 #include "platform/hid/hid_descriptor.h"
 #include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hid_inventory.h"
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/hidsdi.h"
 
 namespace corvel::hid {
@@ -28,6 +29,13 @@ class HidIdentity {
   virtual bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) = 0;
   // The device's report descriptor, as the device gives it.
   virtual std::vector<std::uint8_t> ReportDescriptor() const = 0;
+  // Its layout. Parsed at each call here; a backend whose descriptor is
+  // fixed when the handle opens keeps the one it parsed then.
+  virtual std::shared_ptr<const hidparse::ReportLayout> Layout() const {
+    const std::vector<std::uint8_t> d = ReportDescriptor();
+    return std::make_shared<const hidparse::ReportLayout>(
+        hidparse::ParseReportLayout(d.data(), d.size()));
+  }
   // The name the device gave, as the kernel holds it (device-supplied, raw);
   // nullopt when the backend has nothing better than its description.
   virtual std::optional<std::string> DeviceName() { return std::nullopt; }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/hid/hidparse/report_layout.h"
 #include "platform/win32/windows_types.h"
 
 namespace corvel::hid {
@@ -16,6 +18,12 @@ namespace corvel::hid {
 // so also after the device is gone). false with ERROR_INVALID_HANDLE (not an open HID handle)
 // or ERROR_INVALID_PARAMETER (descriptor nullptr). Does not wait.
 bool GetReportDescriptor(HANDLE device, std::vector<BYTE>* descriptor);
+
+// That descriptor's layout, the one HidP_GetCaps and the hidraw backend's
+// report numbering read: parsed once when a hidraw node is opened, shared by
+// every caller after. Errors as GetReportDescriptor (layout nullptr:
+// ERROR_INVALID_PARAMETER). Does not wait.
+bool GetReportLayout(HANDLE device, std::shared_ptr<const hidparse::ReportLayout>* layout);
 
 // Where the device is, for a recording's header: the kernel's bus number
 // (BUS_USB 3, BUS_BLUETOOTH 5, BUS_VIRTUAL 6, BUS_I2C 0x18), its name and its

@@ -1,6 +1,7 @@
 #include "platform/hid/hidpi.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -10,7 +11,7 @@
 #include "platform/win32/win32_error.h"
 
 struct HIDP_PREPARSED_DATA {
-  corvel::hidparse::ReportLayout layout;
+  std::shared_ptr<const corvel::hidparse::ReportLayout> layout;
 };
 
 namespace {
@@ -42,9 +43,7 @@ BOOLEAN HidD_GetPreparsedData(HANDLE HidDeviceObject, PHIDP_PREPARSED_DATA* Prep
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::vector<std::uint8_t> descriptor = device->ReportDescriptor();
-  auto* data = new HIDP_PREPARSED_DATA{
-      corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size())};
+  auto* data = new HIDP_PREPARSED_DATA{device->Layout()};
   {
     std::lock_guard lock(g_liveMutex);
     g_live.insert(data);
@@ -65,7 +64,7 @@ BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA PreparsedData) {
 NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA PreparsedData, PHIDP_CAPS Capabilities) {
   if (Capabilities == nullptr || !IsLive(PreparsedData)) return HIDP_STATUS_INVALID_PREPARSED_DATA;
   using corvel::hidparse::ReportKind;
-  const corvel::hidparse::ReportLayout& l = PreparsedData->layout;
+  const corvel::hidparse::ReportLayout& l = *PreparsedData->layout;
   *Capabilities =
       HIDP_CAPS{l.Usage(), l.UsagePage(), ClampToUshort(l.MaxReportBytes(ReportKind::kInput)),
                 ClampToUshort(l.MaxReportBytes(ReportKind::kOutput)),

@@ -72,6 +72,17 @@ bool GetReportDescriptor(HANDLE device, std::vector<BYTE>* descriptor) {
   return true;
 }
 
+bool GetReportLayout(HANDLE device, std::shared_ptr<const hidparse::ReportLayout>* layout) {
+  const auto hid = ReferenceHidHandle(device);
+  if (hid == nullptr) return false;
+  if (layout == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  *layout = hid->Layout();
+  return true;
+}
+
 bool GetDeviceOrigin(HANDLE device, HidDeviceOrigin* origin) {
   const auto hid = ReferenceHidHandle(device);
   if (hid == nullptr) return false;

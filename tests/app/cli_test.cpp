@@ -156,8 +156,9 @@ TEST_F(CliTest, SendReadsTheEchoInEachFormat) {
       << json.out;
 }
 
-// The program's own run leaves the device open for its exit to close; the
-// command's output and exit code are those of a run that closes it.
+// The program's own run leaves the device open for its exit to close: one
+// handle, reading and writing; the command's output and exit code are those
+// of a run that closes it.
 TEST(CliDeathTest, TheProgramsOwnRunLeavesTheDeviceToTheProcessExit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -170,7 +171,7 @@ TEST(CliDeathTest, TheProgramsOwnRunLeavesTheDeviceToTheProcessExit) {
         const bool same = o.rc == kExitDone && o.out == "[1] ----->001122334455667700\n";
         std::exit(same ? static_cast<int>(corvel::win32::OpenHandleCount() - before) : 100);
       },
-      ::testing::ExitedWithCode(2), "");
+      ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(CliTest, ReadEndsByCountTimeoutOrRemovalWithItsExitCode) {
@@ -244,8 +245,9 @@ TEST_F(CliTest, RecordWritesTheFormatAndEndsByCountDurationOrRemoval) {
 
   // The device going ends it with a comment that says so.
   std::thread remover([dev] {
-    // Open, then a moment for the header, so that the removal meets the reading.
-    while (dev->OpenHandles() < 2) std::this_thread::yield();
+    // Open (one handle, both ways), then a moment for the header, so that the
+    // removal meets the reading.
+    while (dev->OpenHandles() < 1) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     dev->Remove();
   });

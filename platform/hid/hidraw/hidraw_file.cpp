@@ -18,7 +18,8 @@ HidrawFile::HidrawFile(int fd, DWORD access, std::vector<std::uint8_t> descripto
                        std::string sysRoot, std::string name)
     : FdFile(fd, access),
       m_descriptor(std::move(descriptor)),
-      m_numbered(hidparse::ParseReportLayout(m_descriptor.data(), m_descriptor.size()).numbered),
+      m_layout(std::make_shared<const hidparse::ReportLayout>(
+          hidparse::ParseReportLayout(m_descriptor.data(), m_descriptor.size()))),
       m_sysRoot(std::move(sysRoot)),
       m_name(std::move(name)) {}
 
@@ -28,7 +29,7 @@ const std::string& HidrawFile::HidDevice() {
 }
 
 long HidrawFile::ReadMessage(int fd, BYTE* buffer, DWORD count) {
-  if (m_numbered) return ::read(fd, buffer, count);
+  if (m_layout->numbered) return ::read(fd, buffer, count);
   BYTE scratch = 0;  // a 1-byte read still takes the whole report off the queue
   const long n = count == 1 ? ::read(fd, &scratch, 1) : ::read(fd, buffer + 1, count - 1);
   if (n <= 0) return n;

@@ -36,6 +36,8 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
   bool RequestReport(ReportRequest request, BYTE* buffer, DWORD length) override;
   // As HIDIOCGRDESC gave it when the node was opened.
   std::vector<std::uint8_t> ReportDescriptor() const override { return m_descriptor; }
+  // Parsed once, when the node was opened.
+  std::shared_ptr<const hidparse::ReportLayout> Layout() const override { return m_layout; }
   // HIDIOCGRAWNAME: manufacturer and product as the kernel joined them.
   std::optional<std::string> DeviceName() override;
   bool Origin(HidDeviceOrigin* origin) override;
@@ -45,7 +47,7 @@ class HidrawFile final : public win32::FdFile, public HidIdentity {
 
  private:
   const std::vector<std::uint8_t> m_descriptor;
-  const bool m_numbered;
+  const std::shared_ptr<const hidparse::ReportLayout> m_layout;
   const std::string& HidDevice();
 
   const std::string m_sysRoot;

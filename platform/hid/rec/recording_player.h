@@ -1,10 +1,10 @@
 // A recorded device played back inside this process (--simulate-file): a
 // simulated device with the recording's identity, name, bus and descriptor,
 // listed after the simulated devices under a path of its own ("\\?\rec#...").
-// Each time a handle for reading alone opens (the device search's read
-// handle), it plays the recording's input reports from the start at their
-// recorded times, divided by the speed; looping, it starts again after the
-// last one. Output reports are taken without an answer; feature and
+// Each time a shared handle for reading opens (the device search's read
+// handle, a command's one handle), it plays the recording's input reports
+// from the start at their recorded times, divided by the speed; looping, it
+// starts again after the last one. Output reports are taken without an answer; feature and
 // input-report requests are stalled (ERROR_BROKEN_PIPE), as by a device
 // without them. Otherwise it behaves as sim_device.h says.
 #pragma once

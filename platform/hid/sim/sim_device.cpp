@@ -43,10 +43,12 @@ std::int64_t NowNs() {
       .count();
 }
 
-bool Refused(const SimDeviceConfig& c, DWORD access) {
+bool Refused(const SimDeviceConfig& c, DWORD access, DWORD share) {
   switch (access & (GENERIC_READ | GENERIC_WRITE)) {
     case GENERIC_READ | GENERIC_WRITE:
-      return c.refuseProbeOpen;
+      // Shared, it is the commands' one open for both ways, which needs what
+      // each of the two opens needs, as a node's permissions do.
+      return c.refuseProbeOpen || (share != 0 && (c.refuseWriteOpen || c.refuseReadOpen));
     case GENERIC_WRITE:
       return c.refuseWriteOpen;
     case GENERIC_READ:
@@ -62,7 +64,7 @@ std::shared_ptr<win32::FileObject> Open(const win32::OpenRequest& request) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
-  return SimDevice::OpenFile(device, request.access);
+  return SimDevice::OpenFile(device, request.access, request.share);
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ std::shared_ptr<SimDevice> SimDevice::Add(const SimDeviceConfig& config) {
 }
 
 std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<SimDevice>& device,
-                                                       DWORD access) {
+                                                       DWORD access, DWORD share) {
   if (device->m_config.openDelayMs != 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(device->m_config.openDelayMs));
   auto file = std::make_shared<SimFile>(device, access);
@@ -106,13 +108,13 @@ std::shared_ptr<win32::FileObject> SimDevice::OpenFile(const std::shared_ptr<Sim
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    if (Refused(device->m_config, access)) {
+    if (Refused(device->m_config, access, share)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
     device->m_files.push_back(file.get());
   }
-  if ((access & (GENERIC_READ | GENERIC_WRITE)) == GENERIC_READ && device->m_config.onReadOpen)
+  if ((access & GENERIC_READ) && share != 0 && device->m_config.onReadOpen)
     device->m_config.onReadOpen();
   return file;
 }

@@ -60,7 +60,9 @@ struct SimDeviceConfig {
 
   // CreateFileW fails with ERROR_ACCESS_DENIED for the probe open
   // (GENERIC_READ | GENERIC_WRITE), the write open (GENERIC_WRITE alone) or
-  // the read open (GENERIC_READ alone). All three: a node the user may not open.
+  // the read open (GENERIC_READ alone); a shared open for both ways is
+  // refused with either of the last two. All three: a node the user may not
+  // open.
   bool refuseProbeOpen = false;
   bool refuseWriteOpen = false;
   bool refuseReadOpen = false;
@@ -97,7 +99,8 @@ struct SimDeviceConfig {
   // false: get-input requests are stalled, as by a device that answers none.
   bool answersGetInput = true;
   // Runs on the opening thread, outside the device's lock, each time a
-  // handle for reading alone opens (the device search's read handle).
+  // shared handle for reading opens (the device search's read handle, or the
+  // commands' one handle for both ways; not the probe).
   std::function<void()> onReadOpen{};
 };
 
@@ -168,7 +171,7 @@ class SimDevice {
   // (ERROR_FILE_NOT_FOUND once removed, ERROR_ACCESS_DENIED when the
   // configuration refuses the access).
   static std::shared_ptr<win32::FileObject> OpenFile(const std::shared_ptr<SimDevice>& device,
-                                                     DWORD access);
+                                                     DWORD access, DWORD share);
 
  private:
   friend class SimFile;

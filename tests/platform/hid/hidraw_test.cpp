@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/hid/hid_descriptor.h"
+#include "platform/hid/hidpi.h"
 #include "platform/hid/hidraw/hidraw_file.h"
 #include "platform/hid/hidraw/hidraw_sysfs.h"
 #include "platform/hid/report_descriptor.h"
@@ -143,6 +145,36 @@ TEST(HidrawFile, UnnumberedReportsGetALeadingZeroNumberedOnesPassAsTheyAre) {
     EXPECT_FALSE(HidD_GetAttributes(h.h, &attr));
     ::close(fds[1]);
   }
+}
+
+// The layout is parsed when the node opens and shared after: the numbering
+// of reads, HidP_GetCaps and the commands' checks all read that one.
+TEST(HidrawFile, TheLayoutParsedAtOpenIsTheOneEveryCallReads) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+  const std::vector<std::uint8_t> descriptor = MakeVendorReportDescriptor(true, 2, 12, 8);
+  Handle h(win32::InsertHandle(
+      std::make_shared<HidrawFile>(fds[0], GENERIC_READ | GENERIC_WRITE, descriptor, "", "")));
+  std::shared_ptr<const hidparse::ReportLayout> first, again;
+  ASSERT_TRUE(GetReportLayout(h.h, &first));
+  ASSERT_TRUE(GetReportLayout(h.h, &again));
+  EXPECT_EQ(first, again);
+  EXPECT_TRUE(first->numbered);
+  EXPECT_EQ(first->MaxReportBytes(hidparse::ReportKind::kInput), 13u);
+  PHIDP_PREPARSED_DATA preparsed = nullptr;
+  ASSERT_TRUE(HidD_GetPreparsedData(h.h, &preparsed));
+  HIDP_CAPS caps{};
+  EXPECT_EQ(HidP_GetCaps(preparsed, &caps), HIDP_STATUS_SUCCESS);
+  EXPECT_EQ(caps.InputReportByteLength, 13);
+  EXPECT_EQ(caps.OutputReportByteLength, 9);
+  EXPECT_TRUE(HidD_FreePreparsedData(preparsed));
+
+  EXPECT_FALSE(GetReportLayout(h.h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  Event notAFile;
+  EXPECT_FALSE(GetReportLayout(notAFile.h, &again));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  ::close(fds[1]);
 }
 
 }  // namespace

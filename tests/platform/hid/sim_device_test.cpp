@@ -41,12 +41,13 @@ TEST_F(SimDeviceTest, EachOpenAndTheAttributesQueryCanBeRefusedSeparately) {
     const char* what;
     SimDeviceConfig config;
     bool probe, write, read, attributes;
+    bool bothWays;  // the commands' one shared open: as a node's permissions
   } rows[] = {
-      {"nothing refused", {}, true, true, true, true},
-      {"probe open", {.refuseProbeOpen = true}, false, true, true, true},
-      {"write open", {.refuseWriteOpen = true}, true, false, true, true},
-      {"read open", {.refuseReadOpen = true}, true, true, false, true},
-      {"attributes", {.failAttributes = true}, true, true, true, false},
+      {"nothing refused", {}, true, true, true, true, true},
+      {"probe open", {.refuseProbeOpen = true}, false, true, true, true, false},
+      {"write open", {.refuseWriteOpen = true}, true, false, true, true, false},
+      {"read open", {.refuseReadOpen = true}, true, true, false, true, false},
+      {"attributes", {.failAttributes = true}, true, true, true, false, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -65,6 +66,8 @@ TEST_F(SimDeviceTest, EachOpenAndTheAttributesQueryCanBeRefusedSeparately) {
     EXPECT_EQ(wr.valid(), r.write);
     Handle rd(OpenShared(dev->Path(), GENERIC_READ));
     EXPECT_EQ(rd.valid(), r.read);
+    Handle both(OpenShared(dev->Path(), GENERIC_READ | GENERIC_WRITE));
+    EXPECT_EQ(both.valid(), r.bothWays);
     dev->Remove();
   }
 }
