@@ -51,22 +51,24 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
     ++m_droppedSinceDrain;
     ++m_totalDropped;
   }
-  std::size_t offset = 0;  // an empty queue starts over at the front: its pages stay warm
-  if (m_size != 0) {
-    const Slot& last = m_slots[Wrap(m_head + m_size - 1, m_capacity)];
-    offset = Wrap(last.offset + last.dwCount, m_byteCapacity);
-  }
+  // An empty queue starts over at the front: its pages stay warm.
+  const std::size_t offset = wasEmpty ? 0 : m_tail;
   Slot& slot = m_slots[Wrap(m_head + m_size, m_capacity)];
   slot.offset = offset;
   slot.dwCount = kept;
   slot.bCut = count > kept;
   slot.completedAt = now.time_since_epoch();
-  const std::size_t first = std::min<std::size_t>(kept, m_byteCapacity - offset);
-  std::memcpy(m_bytes.get() + offset, bytes, first);
-  std::memcpy(m_bytes.get(), bytes + first, kept - first);
+  const std::size_t room = m_byteCapacity - offset;
+  if (kept < room) {
+    std::memcpy(m_bytes.get() + offset, bytes, kept);
+    m_tail = offset + kept;
+  } else {  // round the end
+    std::memcpy(m_bytes.get() + offset, bytes, room);
+    std::memcpy(m_bytes.get(), bytes + room, kept - room);
+    m_tail = kept - room;
+  }
   m_bytesUsed += kept;
-  ++m_size;
-  m_highWater = std::max(m_highWater, m_size);
+  if (++m_size > m_highWater) m_highWater = m_size;
   return wasEmpty;
 }
 

@@ -109,6 +109,7 @@ class ReceiveQueue {
   std::size_t m_head = 0;           // oldest queued report
   std::size_t m_size = 0;
   std::size_t m_bytesUsed = 0;  // by the queued reports
+  std::size_t m_tail = 0;       // where the next report's bytes go, while not empty
   unsigned long long m_droppedSinceDrain = 0;
   unsigned long long m_totalDropped = 0;
   std::size_t m_highWater = 0;

@@ -45,12 +45,12 @@ inline FdFile::Attempt FdFile::TryRead(short revents, BYTE* buffer, DWORD count,
                                        DWORD* bytes) {
   if (revents & POLLIN) {
     const long n = ReadMessage(m_fd, buffer, count);
-    const int err = errno;
-    if (n > 0) {
+    if (n > 0) [[likely]] {
       *status = ERROR_SUCCESS;
       *bytes = static_cast<DWORD>(n);
       return Attempt::kDone;
     }
+    const int err = errno;
     if (n < 0 && Interrupted(err)) return Attempt::kAgain;
     if (n < 0 && err != EIO && err != ENODEV) {
       *status = Win32ErrorFromErrno(err);
@@ -154,12 +154,15 @@ void FdFile::Ready(short revents) {
       m_lone.store(kLonePending);
       return;
     }
-    PendingIo io = std::move(m_loneRead.io);
-    m_lone.store(kLoneIdle);
-    if (a == Attempt::kDone) {
-      io.Complete(status, n);
+    if (a == Attempt::kDone) [[likely]] {
+      // Completed in the slot, then the slot freed: a read started by whoever
+      // the completion wakes, before the slot is free, queues behind it.
+      m_loneRead.io.Complete(status, n);
+      m_lone.store(kLoneIdle);
       return;
     }
+    PendingIo io = std::move(m_loneRead.io);
+    m_lone.store(kLoneIdle);
     m_gone = true;  // before the slot's read ends: no read starts after it
     io.Complete(GoneError(), 0);
     std::lock_guard lock(m_mutex);

@@ -19,8 +19,10 @@ FileObject* FileOf(const HandleUse& use) {
 
 enum class Direction { kRead, kWrite };
 
-BOOL StartTransfer(Direction dir, HANDLE hFile, void* buffer, DWORD count, LPDWORD done,
-                   LPOVERLAPPED ov) {
+// Inlined into ReadFile and WriteFile: a reader starts one read per report.
+template <Direction dir>
+[[gnu::always_inline]] inline BOOL StartTransfer(HANDLE hFile, void* buffer, DWORD count,
+                                                 LPDWORD done, LPOVERLAPPED ov) {
   // As on Windows, the record says pending from the start: a transfer that
   // fails at once leaves it so, and GetOverlappedResult never reads an
   // earlier transfer's outcome from it.
@@ -39,8 +41,12 @@ BOOL StartTransfer(Direction dir, HANDLE hFile, void* buffer, DWORD count, LPDWO
   }
   PendingIo io;
   if (!PendingIo::Start(hFile, ov, &io)) return FALSE;
-  const IoStart r = dir == Direction::kRead ? file->StartRead(buffer, count, io)
-                                            : file->StartWrite(buffer, count, io);
+  IoStart r;
+  if constexpr (dir == Direction::kRead) {
+    r = file->StartRead(buffer, count, io);
+  } else {
+    r = file->StartWrite(buffer, count, io);
+  }
   switch (r.kind) {
     case IoStart::kDone:
       if (done) *done = r.bytes;
@@ -90,15 +96,51 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-  return StartTransfer(Direction::kRead, hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
-                       lpOverlapped);
+  return StartTransfer<Direction::kRead>(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                                         lpOverlapped);
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-  return StartTransfer(Direction::kWrite, hFile, const_cast<void*>(lpBuffer), nNumberOfBytesToWrite,
-                       lpNumberOfBytesWritten, lpOverlapped);
+  return StartTransfer<Direction::kWrite>(hFile, const_cast<void*>(lpBuffer), nNumberOfBytesToWrite,
+                                          lpNumberOfBytesWritten, lpOverlapped);
 }
+
+namespace {
+
+// The outcome of a transfer that has ended, from its record.
+BOOL ResultOf(const OVERLAPPED* ov, DWORD status, LPDWORD transferred) {
+  if (transferred) *transferred = static_cast<DWORD>(ov->InternalHigh);
+  if (status != ERROR_SUCCESS) {
+    SetLastError(status);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+[[gnu::noinline]] BOOL WaitForResult(LPOVERLAPPED ov, LPDWORD transferred, BOOL bWait) {
+  auto event = ReferenceHandle(ov->hEvent);
+  Signal* signal = event ? event->WaitSignal() : nullptr;
+  if (signal == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Without bWait still a wait of 0 ms: a read that its waiter carries out
+  // (fd_file.h) moves on only inside a wait.
+  if (!signal->IsSet()) {
+    const DWORD w = WaitForSingleObject(ov->hEvent, bWait ? INFINITE : 0);
+    if (w == WAIT_TIMEOUT) SetLastError(ERROR_IO_INCOMPLETE);
+    if (w != WAIT_OBJECT_0) return FALSE;
+  }
+  const DWORD status = PendingIo::StatusOf(ov);
+  if (status == ERROR_IO_PENDING) {  // someone else set the event
+    SetLastError(ERROR_IO_INCOMPLETE);
+    return FALSE;
+  }
+  return ResultOf(ov, status, transferred);
+}
+
+}  // namespace
 
 BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,
                          BOOL bWait) {
@@ -108,35 +150,10 @@ BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBy
   }
   // The record's own status answers first, as on Windows: a transfer that
   // has ended needs no look at its event (a reader asks once per report).
-  DWORD status = PendingIo::StatusOf(lpOverlapped);
-  if (status == ERROR_IO_PENDING) {
-    auto event = ReferenceHandle(lpOverlapped->hEvent);
-    Signal* signal = event ? event->WaitSignal() : nullptr;
-    if (signal == nullptr) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-    // Without bWait still a wait of 0 ms: a read that its waiter carries out
-    // (fd_file.h) moves on only inside a wait.
-    if (!signal->IsSet()) {
-      const DWORD w = WaitForSingleObject(lpOverlapped->hEvent, bWait ? INFINITE : 0);
-      if (w == WAIT_TIMEOUT) SetLastError(ERROR_IO_INCOMPLETE);
-      if (w != WAIT_OBJECT_0) return FALSE;
-    }
-    status = PendingIo::StatusOf(lpOverlapped);
-    if (status == ERROR_IO_PENDING) {  // someone else set the event
-      SetLastError(ERROR_IO_INCOMPLETE);
-      return FALSE;
-    }
-  }
-  if (lpNumberOfBytesTransferred) {
-    *lpNumberOfBytesTransferred = static_cast<DWORD>(lpOverlapped->InternalHigh);
-  }
-  if (status != ERROR_SUCCESS) {
-    SetLastError(status);
-    return FALSE;
-  }
-  return TRUE;
+  const DWORD status = PendingIo::StatusOf(lpOverlapped);
+  if (status == ERROR_IO_PENDING)
+    return WaitForResult(lpOverlapped, lpNumberOfBytesTransferred, bWait);
+  return ResultOf(lpOverlapped, status, lpNumberOfBytesTransferred);
 }
 
 BOOL CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped) {

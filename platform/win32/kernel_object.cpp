@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/win32/win32_error.h"
 
@@ -11,7 +12,7 @@ namespace corvel::win32 {
 
 namespace handle_detail {
 
-constinit std::atomic<Chunk*> g_chunks[kChunks] = {};
+constinit Slot g_slots[kSlots] = {};
 
 }  // namespace handle_detail
 
@@ -25,15 +26,21 @@ namespace {
 // and take the table's mutex.
 //
 // A use raises the low half of the slot's state before it looks at the tag
-// and touches the object only if the tag is its handle's. A close takes
-// kLive away; with uses in progress it marks the slot kOrphan instead of
+// and touches the object only if the tag is its handle's. A close takes the
+// tag away; with uses in progress it marks the slot kOrphan instead of
 // letting go of the object, and the last use to end lets go of it and frees
 // the slot. A wait is a use, however long it waits.
 constexpr std::uint32_t kGenerations = 1u << (30 - kIndexBits);
 
+// What a slot holds beside its lookup fields; under the table's mutex.
+struct Owner {
+  std::shared_ptr<KernelObject> object;
+  std::uint32_t generation = 0;
+};
+
 struct HandleTable {
   std::mutex mutex;              // inserts and removes
-  std::size_t used = 0;          // slots handed out so far
+  std::vector<Owner> owners;     // by slot index: the slots handed out so far
   std::deque<std::size_t> free;  // closed slots, oldest first: a value recurs late
   std::size_t open = 0;
 };
@@ -43,25 +50,30 @@ HandleTable& Table() {
   return *table;
 }
 
-std::uint64_t TagOf(std::uint32_t generation) { return (kLive | generation) << kTagShift; }
-
-Slot* SlotAt(std::size_t index) {
-  if (index >= kChunks * kChunkSlots) return nullptr;
-  Chunk* chunk = g_chunks[index / kChunkSlots].load(std::memory_order_acquire);
-  return chunk ? &chunk->entries[index % kChunkSlots] : nullptr;
+std::uintptr_t ValueOf(std::size_t index, std::uint32_t generation) {
+  return ((std::uintptr_t{generation} << kIndexBits) | index) << 2;
 }
 
-// The slot a handle names while it is open; the caller holds the mutex.
-Slot* OpenSlotLocked(HANDLE handle) {
+// The slot index a handle names while it is open; the caller holds the mutex.
+bool OpenIndexLocked(const HandleTable& table, HANDLE handle, std::size_t* index) {
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
-  if ((value & 3) != 0 || (value >> 32) != 0) return nullptr;
-  const auto generation = static_cast<std::uint32_t>(value >> (2 + kIndexBits));
-  Slot* slot = SlotAt((value >> 2) & ((std::size_t{1} << kIndexBits) - 1));
-  if (generation == 0 || slot == nullptr || (slot->state.load() & ~kLookups) != TagOf(generation)) {
-    return nullptr;
-  }
-  return slot;
+  if ((value & ~std::uintptr_t{0xFFFFFFFC}) != 0) return false;
+  *index = (value >> 2) & (kSlots - 1);
+  return *index < table.owners.size() && (g_slots[*index].state.load() >> 32) == TagOf(value);
 }
+
+// The last use to end on an orphan lets go of its object and frees the
+// slot; any use that ends on an orphan may get there, one of them wins.
+void ReleaseOrphan(Slot& slot) {
+  if (!(slot.state.fetch_and(~kOrphan, std::memory_order_acq_rel) & kOrphan)) return;
+  std::shared_ptr<KernelObject> object;
+  HandleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  const auto index = static_cast<std::size_t>(&slot - g_slots);
+  object = std::move(table.owners[index].object);
+  slot.raw = nullptr;
+  table.free.push_back(index);
+}  // the object is destroyed here, outside the table's lock
 
 }  // namespace
 
@@ -73,24 +85,21 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
     index = table.free.front();
     table.free.pop_front();
   } else {
-    index = table.used++;
-    auto& chunk = g_chunks[index / kChunkSlots];
-    if (chunk.load(std::memory_order_relaxed) == nullptr) {
-      chunk.store(new Chunk, std::memory_order_release);  // kept for the process's life
-    }
+    index = table.owners.size();
+    table.owners.emplace_back();
   }
-  Slot& slot = *SlotAt(index);
-  slot.index = index;
-  slot.generation = slot.generation % (kGenerations - 1) + 1;
+  Owner& owner = table.owners[index];
+  owner.generation = owner.generation % (kGenerations - 1) + 1;
+  Slot& slot = g_slots[index];
   slot.raw = object.get();
-  slot.object = std::move(object);
+  owner.object = std::move(object);
+  const std::uintptr_t value = ValueOf(index, owner.generation);
   // The object before the tag: a lookup that sees the tag sees the object.
   std::uint64_t state = slot.state.load(std::memory_order_relaxed);
-  while (!slot.state.compare_exchange_weak(state, TagOf(slot.generation) | (state & kLookups),
+  while (!slot.state.compare_exchange_weak(state, (TagOf(value) << 32) | (state & kLookups),
                                            std::memory_order_release)) {
   }
   ++table.open;
-  const std::uintptr_t value = ((std::uintptr_t{slot.generation} << kIndexBits) | index) << 2;
   return reinterpret_cast<HANDLE>(value);
 }
 
@@ -99,18 +108,6 @@ std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle) {
 }
 
 namespace handle_detail {
-
-// The last use to end on an orphan lets go of its object and frees the
-// slot; any use that ends on an orphan may get there, one of them wins.
-void ReleaseOrphan(Slot& slot) {
-  if (!(slot.state.fetch_and(~kOrphan, std::memory_order_acq_rel) & kOrphan)) return;
-  std::shared_ptr<KernelObject> object;
-  HandleTable& table = Table();
-  std::lock_guard lock(table.mutex);
-  object = std::move(slot.object);
-  slot.raw = nullptr;
-  table.free.push_back(slot.index);
-}  // the object is destroyed here, outside the table's lock
 
 void EndOrphanUse(Slot& slot, std::uint64_t state) {
   if ((state & kLookups) == 1) ReleaseOrphan(slot);
@@ -126,7 +123,11 @@ void UndoUse(Slot& slot) {
 void HandleUse::SetInvalidHandle() { SetLastError(ERROR_INVALID_HANDLE); }
 
 std::shared_ptr<KernelObject> HandleUse::Reference() const {
-  return m_slot != nullptr ? m_slot->object : nullptr;
+  if (m_slot == nullptr) return nullptr;
+  // The object stays in its owner until this use ends.
+  HandleTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  return table.owners[static_cast<std::size_t>(m_slot - g_slots)].object;
 }
 
 bool RemoveHandle(HANDLE handle) {
@@ -134,22 +135,23 @@ bool RemoveHandle(HANDLE handle) {
   {
     HandleTable& table = Table();
     std::lock_guard lock(table.mutex);
-    Slot* slot = OpenSlotLocked(handle);
-    if (slot == nullptr) {
+    std::size_t index = 0;
+    if (!OpenIndexLocked(table, handle, &index)) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
     }
-    object = slot->object;  // for OnLastHandleClosed, whoever lets go of it
-    std::uint64_t state = slot->state.load(std::memory_order_relaxed);
+    Slot& slot = g_slots[index];
+    object = table.owners[index].object;  // for OnLastHandleClosed, whoever lets go of it
+    std::uint64_t state = slot.state.load(std::memory_order_relaxed);
     std::uint64_t closed = 0;
     do {
-      closed = state & ~(kLive << kTagShift);
-      if ((state & kLookups) != 0) closed |= kOrphan;
-    } while (!slot->state.compare_exchange_weak(state, closed, std::memory_order_acq_rel));
+      closed = state & kLookups;
+      if (closed != 0) closed |= kOrphan;
+    } while (!slot.state.compare_exchange_weak(state, closed, std::memory_order_acq_rel));
     if (!(closed & kOrphan)) {
-      slot->object.reset();
-      slot->raw = nullptr;
-      table.free.push_back(slot->index);
+      table.owners[index].object.reset();
+      slot.raw = nullptr;
+      table.free.push_back(index);
     }
     --table.open;
   }

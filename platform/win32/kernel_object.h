@@ -59,33 +59,28 @@ std::shared_ptr<KernelObject> ReferenceHandle(HANDLE handle);
 namespace handle_detail {
 
 // A handle value is (generation << kIndexBits | slot index) << 2: a multiple
-// of 4 like Windows handle values, never 0 (generations start at 1).
+// of 4 like Windows handle values, below 2^32, never 0 (generations start
+// at 1).
 constexpr unsigned kIndexBits = 18;
-// Small chunks: the first handle of a short-lived process zeroes 3 KiB, not 48.
-constexpr std::size_t kChunkSlots = 64;
-constexpr std::size_t kChunks = (std::size_t{1} << kIndexBits) / kChunkSlots;
-// state: the slot's tag (generation, and kLive while a handle is open) in the
-// high half, the uses in progress in the low half.
-constexpr std::uint64_t kLive = std::uint64_t{1} << 31;
-constexpr std::uint64_t kOrphan = std::uint64_t{1} << 30 << 32;
-constexpr std::uint64_t kTagShift = 32;
+constexpr std::size_t kSlots = std::size_t{1} << kIndexBits;
+// state: in the high half the slot's tag, the handle value with bit 0 set
+// while it is open, 0 once closed (and so never a value's tag, nor is that
+// of a slot not used yet), and kOrphan (a closed slot whose object waits for
+// the uses in progress to end) in bit 1, which no value has; in the low
+// half those uses.
+constexpr std::uint64_t kOrphan = std::uint64_t{2} << 32;
 constexpr std::uint64_t kLookups = 0xFFFFFFFFu;
+constexpr std::uint64_t TagOf(std::uintptr_t value) { return value | 1; }
 
+// Trivial, so that the table needs no start-up and no end: its pages are
+// only touched as handles are made.
 struct Slot {
-  std::atomic<std::uint64_t> state{0};
-  KernelObject* raw = nullptr;           // object.get(), for lookups
-  std::shared_ptr<KernelObject> object;  // written only while no use can reach it
-  std::uint32_t generation = 0;          // under the table's mutex
-  std::size_t index = 0;                 // in the table; set with the first insert
+  std::atomic<std::uint64_t> state;
+  KernelObject* raw;  // written only while no use can reach it
 };
 
-struct Chunk {
-  Slot entries[kChunkSlots];
-};
-
-// Constant-initialised, so that a lookup reaches them without the guard of
-// a function-local static.
-extern constinit std::atomic<Chunk*> g_chunks[kChunks];
+// Constant-initialised: a lookup is an index and one atomic add.
+extern constinit Slot g_slots[kSlots];
 
 // The end of a use on a slot that a close has orphaned (state: before it),
 // and of one that found the slot not its handle's.
@@ -98,14 +93,9 @@ void UndoUse(Slot& slot);
   const auto value = reinterpret_cast<std::uintptr_t>(handle);
   // Handle values are multiples of 4 below 2^32.
   if ((value & ~std::uintptr_t{0xFFFFFFFC}) != 0) return nullptr;
-  const std::size_t index = (value >> 2) & ((std::size_t{1} << kIndexBits) - 1);
-  // Generation 0 gives a tag no slot has.
-  const std::uint64_t tag = (kLive | (value >> (2 + kIndexBits))) << kTagShift;
-  Chunk* chunk = g_chunks[index / kChunkSlots].load(std::memory_order_acquire);
-  if (chunk == nullptr) return nullptr;
-  Slot* slot = &chunk->entries[index % kChunkSlots];
+  Slot* slot = &g_slots[(value >> 2) & (kSlots - 1)];
   const std::uint64_t state = slot->state.fetch_add(1, std::memory_order_acquire);
-  if ((state & ~kLookups) == tag) [[likely]]
+  if ((state >> 32) == TagOf(value)) [[likely]]
     return slot;
   UndoUse(*slot);
   return nullptr;

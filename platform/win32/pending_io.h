@@ -32,15 +32,17 @@ class PendingIo {
   // the transfer runs is safe.
   // Inline, as the rest of a transfer's steps: a reader makes them once per
   // report.
-  static bool Start(HANDLE file, OVERLAPPED* ov, PendingIo* out) {
-    HandleUse use;
-    Signal* signal = ov != nullptr && use.TryUse(ov->hEvent) ? use.object()->WaitSignal() : nullptr;
-    if (signal == nullptr) return InvalidParameter();
+  [[gnu::always_inline]] static bool Start(HANDLE file, OVERLAPPED* ov, PendingIo* out) {
+    if (ov == nullptr || !out->m_event.TryUse(ov->hEvent)) return InvalidParameter();
+    Signal* signal = out->m_event.object()->WaitSignal();
+    if (signal == nullptr) {
+      out->m_event.Release();
+      return InvalidParameter();
+    }
     signal->Reset();
     out->m_ov = ov;
     out->m_signal = signal;
     out->m_file = file;
-    out->m_event = std::move(use);
     return true;
   }
 

@@ -70,10 +70,15 @@ BOOL SetEvent(HANDLE hEvent) {
 }
 
 BOOL ResetEvent(HANDLE hEvent) {
-  const HandleUse use(hEvent);
-  EventObject* event = EventOf(use);
-  if (!event) return FALSE;
-  event->signal().Reset();
+  // A reader resets its read event once per report: no more than a use.
+  handle_detail::Slot* slot = handle_detail::TryBeginUse(hEvent);
+  if (slot == nullptr || !slot->raw->IsEvent()) [[unlikely]] {
+    if (slot != nullptr) handle_detail::EndUse(slot);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  static_cast<EventObject*>(slot->raw)->signal().Reset();
+  handle_detail::EndUse(slot);
   return TRUE;
 }
 
@@ -90,12 +95,59 @@ namespace {
 // costs on top of poll(). Each object is held by a use of its handle
 // (kernel_object.h), so a close meanwhile leaves it alive until the wait
 // ends; so is each file whose read the wait carries out.
+// The file whose read runs on a signal the wait polls, found by its handle
+// and held by a use of it while the wait polls its fd (a file closed
+// meanwhile is skipped: its close ends the transfer).
+[[gnu::always_inline]] inline void AddDriver(void* driven, handle_detail::Slot** slot,
+                                             WaitDriver** driver, pollfd* fd, DWORD* uses,
+                                             DWORD* drivers) {
+  *slot = handle_detail::TryBeginUse(driven);
+  if (*slot == nullptr) return;
+  ++*uses;
+  if (WaitDriver* d = (*slot)->raw->AsDriver()) {
+    *driver = d;
+    *fd = pollfd{d->Fd(), d->Events(), 0};
+    ++*drivers;
+  }
+}
+
+// A transfer whose fd is ready is carried out here; its completion sets
+// its signal.
+[[gnu::always_inline]] inline void RunDrivers(WaitDriver* const* drivers, const pollfd* fds,
+                                              DWORD count) {
+  for (DWORD j = 0; j < count; ++j) {
+    if (fds[j].revents != 0) drivers[j]->Ready(fds[j].revents);
+  }
+}
+
+// The uses of a wait's handles, ended together.
 template <DWORD kMax>
-DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
-  HandleUse uses[kMax];
+struct UseSet {
+  handle_detail::Slot* slots[kMax];
+  DWORD count = 0;
+  ~UseSet() { EndAll(); }
+  void EndAll() {
+    for (DWORD i = 0; i < count; ++i) handle_detail::EndUse(slots[i]);
+    count = 0;
+  }
+};
+
+// kCount: the number of handles when fixed at build time (the loops then
+// unroll and the arrays stay in registers), or 0 for up to the maximum.
+template <DWORD kCount>
+DWORD WaitForAny(DWORD count, const HANDLE* lpHandles, DWORD dwMilliseconds) {
+  constexpr DWORD kMax = kCount != 0 ? kCount : MAXIMUM_WAIT_OBJECTS;
+  const DWORD nCount = kCount != 0 ? kCount : count;
+  UseSet<kMax> uses;
   Signal* signals[kMax];
   for (DWORD i = 0; i < nCount; ++i) {
-    signals[i] = uses[i].Use(lpHandles[i]) ? uses[i].object()->WaitSignal() : nullptr;
+    handle_detail::Slot* slot = handle_detail::TryBeginUse(lpHandles[i]);
+    if (slot == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    uses.slots[uses.count++] = slot;
+    signals[i] = slot->raw->WaitSignal();
     if (signals[i] == nullptr) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
@@ -107,7 +159,7 @@ DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
   Clock::time_point deadline;  // a clock read only for a wait with a limit
   if (!forever) deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
   pollfd fds[2 * kMax];
-  HandleUse driverUses[kMax];
+  UseSet<kMax> driverUses;
   WaitDriver* drivers[kMax];
   for (;;) {
     DWORD nDrivers = 0;
@@ -118,15 +170,9 @@ DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
         return WAIT_OBJECT_0 + i;
       }
       fds[i] = pollfd{signals[i]->PollFd(), POLLIN, 0};
-      // A file closed meanwhile is skipped: its close ends the transfer.
-      if (driven != nullptr && driverUses[nDrivers].TryUse(driven)) {
-        if (WaitDriver* d = driverUses[nDrivers].object()->AsDriver()) {
-          drivers[nDrivers] = d;
-          fds[nCount + nDrivers] = pollfd{d->Fd(), d->Events(), 0};
-          ++nDrivers;
-        } else {
-          driverUses[nDrivers].Release();
-        }
+      if (driven != nullptr) {
+        AddDriver(driven, &driverUses.slots[driverUses.count], &drivers[nDrivers],
+                  &fds[nCount + nDrivers], &driverUses.count, &nDrivers);
       }
     }
     int timeout = -1;
@@ -135,22 +181,18 @@ DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
       timeout = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     const int n = ::poll(fds, nCount + nDrivers, timeout);
+    for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
     if (n < 0) {
       const int err = errno;
-      for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
+      driverUses.EndAll();
       if (err != EINTR) {
         SetLastErrorFromErrno(err);
         return WAIT_FAILED;
       }
       continue;
     }
-    for (DWORD j = 0; j < nCount; ++j) signals[j]->EndPoll();
-    // A transfer whose fd is ready is carried out here; its completion sets
-    // its signal.
-    for (DWORD j = 0; j < nDrivers; ++j) {
-      if (fds[nCount + j].revents != 0) drivers[j]->Ready(fds[nCount + j].revents);
-      driverUses[j].Release();
-    }
+    RunDrivers(drivers, fds + nCount, nDrivers);
+    driverUses.EndAll();
     // The lowest index whose signal is set. The flags, not poll's revents,
     // decide: a signal reset between poll and here must not count.
     if (n > 0 || !forever) {
@@ -160,6 +202,67 @@ DWORD WaitForAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds) {
     }
     if (n == 0 && !forever && Clock::now() >= deadline) return WAIT_TIMEOUT;
   }
+}
+
+// A reader's wait, once per report: two handles, no limit. Straight-line,
+// as the loops of the general wait cost as much as the rest of its path.
+DWORD WaitForTwo(const HANDLE* lpHandles) {
+  handle_detail::Slot* const a = handle_detail::TryBeginUse(lpHandles[0]);
+  handle_detail::Slot* const b = a ? handle_detail::TryBeginUse(lpHandles[1]) : nullptr;
+  Signal* const sa = a ? a->raw->WaitSignal() : nullptr;
+  Signal* const sb = b ? b->raw->WaitSignal() : nullptr;
+  DWORD result = WAIT_FAILED;
+  if (sa == nullptr || sb == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+  } else {
+    for (;;) {
+      void* drivenA = nullptr;
+      void* drivenB = nullptr;
+      if (sa->BeginPoll(&drivenA)) {
+        result = WAIT_OBJECT_0;
+        break;
+      }
+      if (sb->BeginPoll(&drivenB)) {
+        sa->EndPoll();
+        result = WAIT_OBJECT_0 + 1;
+        break;
+      }
+      pollfd fds[4] = {{sa->PollFd(), POLLIN, 0}, {sb->PollFd(), POLLIN, 0}};
+      handle_detail::Slot* driverSlots[2];
+      WaitDriver* drivers[2];
+      DWORD uses = 0, nDrivers = 0;
+      if (drivenA != nullptr) {
+        AddDriver(drivenA, &driverSlots[0], &drivers[0], &fds[2], &uses, &nDrivers);
+      }
+      if (drivenB != nullptr) {
+        AddDriver(drivenB, &driverSlots[uses], &drivers[nDrivers], &fds[2 + nDrivers], &uses,
+                  &nDrivers);
+      }
+      const int n = ::poll(fds, 2 + nDrivers, -1);
+      const int err = n < 0 ? errno : 0;
+      sa->EndPoll();
+      sb->EndPoll();
+      if (n > 0) RunDrivers(drivers, fds + 2, nDrivers);
+      for (DWORD j = 0; j < uses; ++j) handle_detail::EndUse(driverSlots[j]);
+      if (n < 0 && err != EINTR) {
+        SetLastErrorFromErrno(err);
+        break;
+      }
+      // The flags, not poll's revents, decide: a signal reset between poll
+      // and here must not count.
+      if (sa->IsSet()) {
+        result = WAIT_OBJECT_0;
+        break;
+      }
+      if (sb->IsSet()) {
+        result = WAIT_OBJECT_0 + 1;
+        break;
+      }
+    }
+  }
+  if (b != nullptr) handle_detail::EndUse(b);
+  if (a != nullptr) handle_detail::EndUse(a);
+  return result;
 }
 
 }  // namespace
@@ -174,6 +277,8 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  if (nCount <= 2) return WaitForAny<2>(nCount, lpHandles, dwMilliseconds);
-  return WaitForAny<MAXIMUM_WAIT_OBJECTS>(nCount, lpHandles, dwMilliseconds);
+  if (nCount == 2 && dwMilliseconds == INFINITE) return WaitForTwo(lpHandles);
+  if (nCount == 2) return WaitForAny<2>(nCount, lpHandles, dwMilliseconds);
+  if (nCount == 1) return WaitForAny<1>(nCount, lpHandles, dwMilliseconds);
+  return WaitForAny<0>(nCount, lpHandles, dwMilliseconds);
 }

@@ -66,6 +66,17 @@ TEST(ReceiveQueue, ReportsWrapRoundTheBytesAndTheOldestLeaveForALongOne) {
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(std::memcmp(batch.reports[i].bytes, report + 3 + i, third), 0);
 
+  // One across the end, then one that fills the ring to the byte: it must
+  // start right after the wrapped one's tail, or it overwrites that one.
+  constexpr DWORD kRing = kMaxReadReportBytes;
+  q.Push(report, kRing - 3);
+  q.Push(report + 1, 6);
+  q.Push(report + 2, kRing - 6);
+  batch = Drain(q);
+  ASSERT_EQ(batch.reports.size(), 2u);
+  EXPECT_EQ(std::memcmp(batch.reports[0].bytes, report + 1, 6), 0);
+  EXPECT_EQ(std::memcmp(batch.reports[1].bytes, report + 2, kRing - 6), 0);
+
   for (int i = 0; i < 3; ++i) PushNumbered(q, i);
   q.Push(report, kMaxReadReportBytes);  // needs the whole ring: the three leave
   batch = Drain(q);

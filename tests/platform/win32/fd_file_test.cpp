@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -172,6 +173,56 @@ TEST_F(SocketFile, AReaderLoopGetsEveryReportInOrderAndTheCloseEndsItsRead) {
   DWORD n = 99;
   EXPECT_FALSE(GetOverlappedResult(nullptr, &m_ov, &n, FALSE));
   EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+}
+
+// A wait carries out its file's read while another thread closes the file:
+// the close ends the read, and the wait never reaches the file after it
+// (the sanitizer builds see a use after the close's free).
+TEST(FileClose, DuringAWaitThatReadsFromItEndsTheReadAndNothingReachesTheFile) {
+  for (int round = 0; round < 200; ++round) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    HANDLE file = InsertHandle(std::make_shared<FdFile>(fds[0], GENERIC_READ));
+    Event read, stop;
+    std::atomic<int> got{0};
+    std::atomic<bool> ended{false};
+    std::thread device([&] {
+      const BYTE report[2] = {1, 2};
+      while (!ended) {
+        if (::send(fds[1], report, sizeof report, MSG_NOSIGNAL) < 0) std::this_thread::yield();
+      }
+    });
+    DWORD lastError = 0;
+    std::thread reader([&] {
+      OVERLAPPED ov{};
+      ov.hEvent = read.h;
+      BYTE buf[16];
+      HANDLE waits[] = {read.h, stop.h};
+      for (;;) {
+        ResetEvent(read.h);
+        if (!ReadFile(file, buf, sizeof buf, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) {
+          lastError = GetLastError();
+          return;
+        }
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+        DWORD n = 0;
+        if (!GetOverlappedResult(file, &ov, &n, TRUE)) {
+          lastError = GetLastError();
+          return;
+        }
+        ++got;
+      }
+    });
+    while (got < round % 20) std::this_thread::yield();
+    ASSERT_TRUE(CloseHandle(file));
+    reader.join();
+    ended = true;
+    device.join();
+    ::close(fds[1]);
+    EXPECT_TRUE(lastError == ERROR_OPERATION_ABORTED || lastError == ERROR_INVALID_HANDLE)
+        << lastError;
+  }
 }
 
 // The record answers for itself once its transfer has ended, as on Windows:

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/signal.h"
@@ -122,23 +123,36 @@ TEST(Waits, SetsRacingAWaiterLoseNoWakeUp) {
   EXPECT_EQ(rounds, kRounds);
 }
 
+// For each count the wait has a path of its own for (one, two, more).
 TEST(Waits, LowestSignalledIndexWins) {
-  Event a, b, c;
-  HANDLE set[] = {a.h, b.h, c.h};
-  EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, 0), WAIT_TIMEOUT);
-  SetEvent(c.h);
-  EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, INFINITE), WAIT_OBJECT_0 + 2);
-  SetEvent(b.h);
-  EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
-  SetEvent(a.h);
-  EXPECT_EQ(WaitForMultipleObjects(3, set, FALSE, INFINITE), WAIT_OBJECT_0);
+  for (DWORD count = 1; count <= 5; ++count) {
+    SCOPED_TRACE(count);
+    std::vector<Event> events(count);
+    std::vector<HANDLE> set;
+    for (const Event& e : events) set.push_back(e.h);
+    EXPECT_EQ(WaitForMultipleObjects(count, set.data(), FALSE, 0), WAIT_TIMEOUT);
+    for (DWORD i = count; i-- > 0;) {
+      SetEvent(set[i]);
+      EXPECT_EQ(WaitForMultipleObjects(count, set.data(), FALSE, INFINITE), WAIT_OBJECT_0 + i);
+    }
+  }
 }
 
 TEST(Waits, BadArgumentsFail) {
-  Event a;
+  Event a, b;
+  for (const DWORD limit : {DWORD{0}, INFINITE}) {
+    for (DWORD count = 1; count <= 3; ++count) {
+      for (DWORD bad = 0; bad < count; ++bad) {
+        SCOPED_TRACE(testing::Message() << limit << " " << count << " " << bad);
+        HANDLE set[] = {a.h, b.h, a.h};
+        set[bad] = bad == 1 ? INVALID_HANDLE_VALUE : nullptr;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(WaitForMultipleObjects(count, set, FALSE, limit), WAIT_FAILED);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+      }
+    }
+  }
   HANDLE set[] = {a.h, nullptr};
-  EXPECT_EQ(WaitForMultipleObjects(2, set, FALSE, 0), WAIT_FAILED);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(WaitForMultipleObjects(0, set, FALSE, 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(WaitForMultipleObjects(1, set, TRUE, 0), WAIT_FAILED);
