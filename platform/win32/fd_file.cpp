@@ -142,35 +142,55 @@ IoStart FdFile::StartQueuedRead(void* buffer, DWORD count, PendingIo& io) {
 }
 
 void FdFile::Ready(short revents) {
-  DWORD status = 0, n = 0;
   unsigned pending = kLonePending;
-  if (m_lone.compare_exchange_strong(pending, kLoneBusy)) {
-    // kAgain: another waiter took the report first; the caller polls again.
-    // Closing: the close ends the read.
-    const Attempt a = m_closing.load()
-                          ? Attempt::kAgain
-                          : TryRead(revents, m_loneRead.buffer, m_loneRead.count, &status, &n);
-    if (a == Attempt::kAgain) {
-      m_lone.store(kLonePending);
+  if (m_lone.compare_exchange_strong(pending, kLoneBusy)) [[likely]] {
+    // A report for the lone read: one read() and the completion, no more.
+    if ((revents & POLLIN) && !m_closing.load()) [[likely]] {
+      const long n = ReadMessage(m_fd, m_loneRead.buffer, m_loneRead.count);
+      if (n > 0) [[likely]] {
+        // Completed in the slot, then the slot freed: a read started by
+        // whoever the completion wakes, before the slot is free, queues
+        // behind it.
+        m_loneRead.io.Complete(ERROR_SUCCESS, static_cast<DWORD>(n));
+        m_lone.store(kLoneIdle);
+        return;
+      }
+      LoneReadFailed(n, errno);
       return;
     }
-    if (a == Attempt::kDone) [[likely]] {
-      // Completed in the slot, then the slot freed: a read started by whoever
-      // the completion wakes, before the slot is free, queues behind it.
-      m_loneRead.io.Complete(status, n);
-      m_lone.store(kLoneIdle);
-      return;
-    }
-    PendingIo io = std::move(m_loneRead.io);
-    m_lone.store(kLoneIdle);
-    m_gone = true;  // before the slot's read ends: no read starts after it
-    io.Complete(GoneError(), 0);
-    std::lock_guard lock(m_mutex);
-    MarkGoneLocked();
+    // No data: as a read() that would block, or one on a removed device.
+    LoneReadFailed(-1, revents & kGoneEvents ? ENODEV : EAGAIN);
     return;
   }
-  // The queued reads wait for the lone one: one read() at a time, in order.
-  if (pending != kLoneIdle || m_queuedReads.load() == 0) return;
+  ReadQueued(pending, revents);
+}
+
+// The lone read's read() gave n <= 0 (errno err); the slot is busy.
+void FdFile::LoneReadFailed(long n, int err) {
+  // Closing: the close ends the read. Interrupted, or another waiter took
+  // the report first: the caller polls again.
+  if (m_closing.load() || (n < 0 && Interrupted(err))) {
+    m_lone.store(kLonePending);
+    return;
+  }
+  if (n < 0 && err != EIO && err != ENODEV) {
+    m_loneRead.io.Complete(Win32ErrorFromErrno(err), 0);
+    m_lone.store(kLoneIdle);
+    return;
+  }
+  // End of file, or hidraw's EIO/ENODEV after removal.
+  PendingIo io = std::move(m_loneRead.io);
+  m_lone.store(kLoneIdle);
+  m_gone = true;  // before the slot's read ends: no read starts after it
+  io.Complete(GoneError(), 0);
+  std::lock_guard lock(m_mutex);
+  MarkGoneLocked();
+}
+
+// The queued reads wait for the lone one: one read() at a time, in order.
+void FdFile::ReadQueued(unsigned lone, short revents) {
+  if (lone != kLoneIdle || m_queuedReads.load() == 0) return;
+  DWORD status = 0, n = 0;
   std::lock_guard lock(m_mutex);
   if (m_closing || m_reads.empty()) return;
   ReadOp& op = m_reads.front();

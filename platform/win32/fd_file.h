@@ -77,6 +77,8 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   };
   enum class Attempt { kDone, kAgain, kGone };
 
+  void LoneReadFailed(long n, int err);
+  void ReadQueued(unsigned lone, short revents);
   // One read after poll() gave revents. kDone sets *status and *bytes.
   Attempt TryRead(short revents, BYTE* buffer, DWORD count, DWORD* status, DWORD* bytes);
   // The lone read's record when it is pending on ov (any, for nullptr):
