@@ -18,6 +18,17 @@ std::shared_ptr<corvel::hid::HidIdentity> ReferenceHidHandle(HANDLE handle) {
   return device;
 }
 
+// As ReferenceHidHandle, for a call that fills *out: also nullptr, with
+// ERROR_INVALID_PARAMETER, when out is nullptr.
+std::shared_ptr<corvel::hid::HidIdentity> ReferenceForOutput(HANDLE handle, const void* out) {
+  auto device = ReferenceHidHandle(handle);
+  if (device != nullptr && out == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return device;
+}
+
 BOOLEAN Request(HANDLE handle, corvel::hid::ReportRequest request, PVOID buffer, ULONG length) {
   const auto device = ReferenceHidHandle(handle);
   if (device == nullptr) return FALSE;
@@ -62,35 +73,22 @@ BOOLEAN HidD_GetInputReport(HANDLE HidDeviceObject, PVOID ReportBuffer, ULONG Re
 namespace corvel::hid {
 
 bool GetReportDescriptor(HANDLE device, std::vector<BYTE>* descriptor) {
-  const auto hid = ReferenceHidHandle(device);
+  const auto hid = ReferenceForOutput(device, descriptor);
   if (hid == nullptr) return false;
-  if (descriptor == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
   *descriptor = hid->ReportDescriptor();
   return true;
 }
 
 bool GetReportLayout(HANDLE device, std::shared_ptr<const hidparse::ReportLayout>* layout) {
-  const auto hid = ReferenceHidHandle(device);
+  const auto hid = ReferenceForOutput(device, layout);
   if (hid == nullptr) return false;
-  if (layout == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
   *layout = hid->Layout();
   return true;
 }
 
 bool GetDeviceOrigin(HANDLE device, HidDeviceOrigin* origin) {
-  const auto hid = ReferenceHidHandle(device);
-  if (hid == nullptr) return false;
-  if (origin == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  return hid->Origin(origin);
+  const auto hid = ReferenceForOutput(device, origin);
+  return hid != nullptr && hid->Origin(origin);
 }
 
 }  // namespace corvel::hid
