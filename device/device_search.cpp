@@ -106,6 +106,15 @@ void LearnReportLengths(DeviceConnection& c) {
                     RecvQueueBytesFor(c.dwInputReportLength));
 }
 
+// Opens devicePath for writing, then for reading, telling the host of each
+// open that fails, and sizes the connection from its descriptor.
+BOOL OpenDeviceInterface(const WCHAR* devicePath, DeviceSearchHost& host) {
+  if (!OpenBothWays(devicePath, host)) return FALSE;
+  g_DeviceConnection.strDevicePath = devicePath;
+  LearnReportLengths(g_DeviceConnection);
+  return TRUE;
+}
+
 }  // namespace
 
 CString SearchMessageText(SearchMessage message) {
@@ -142,13 +151,6 @@ BOOL FindAndOpenDevice(DeviceSearchHost& host) {
     SetupDiDestroyDeviceInfoList(hDevInfo);
     return TRUE;
   }
-}
-
-BOOL OpenDeviceInterface(const WCHAR* devicePath, DeviceSearchHost& host) {
-  if (!OpenBothWays(devicePath, host)) return FALSE;
-  g_DeviceConnection.strDevicePath = devicePath;
-  LearnReportLengths(g_DeviceConnection);
-  return TRUE;
 }
 
 BOOL OpenDeviceInterfaceOneHandle(const WCHAR* devicePath) {

@@ -42,13 +42,10 @@ class DeviceSearchHost {
 BOOL FindAndOpenDevice(DeviceSearchHost& host);
 
 // The search's last step alone, for a caller that has picked the interface
-// by what the interface list says (the commands): opens devicePath for
-// writing, then for reading, telling the host of each open that fails, and
-// sizes as FindAndOpenDevice does. No probe open and no identity check.
-BOOL OpenDeviceInterface(const WCHAR* devicePath, DeviceSearchHost& host);
-
-// For a caller that closes the connection itself (the commands): devicePath
-// opened once, for reading and writing, as both g_DeviceConnection.hWrite and
-// hRead (one handle, to be closed once), sized as FindAndOpenDevice does. FALSE with nothing open
-// and nothing told (GetLastError the open's): the search then says why.
+// by what the interface list says and closes the connection itself (the
+// commands): devicePath opened once, for reading and writing, as both
+// g_DeviceConnection.hWrite and hRead (one handle, to be closed once), sized
+// as FindAndOpenDevice does. No probe open and no identity check. FALSE with
+// nothing open and nothing told (GetLastError the open's): the search then
+// says why.
 BOOL OpenDeviceInterfaceOneHandle(const WCHAR* devicePath);

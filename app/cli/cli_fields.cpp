@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <utility>
 
 #include "app/cli/cli_device.h"
 #include "app/cli/cli_json.h"
@@ -80,7 +82,14 @@ int CliFields::Load(const CliRequest& r, std::ostream& err) {
 int CliFields::SetDevice(const std::vector<BYTE>& descriptor,
                          std::optional<DeviceIdentity> identity, ReportKind kind,
                          std::ostream& err) {
-  m_layout = corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size());
+  return SetLayout(corvel::hidparse::ParseReportLayout(descriptor.data(), descriptor.size()),
+                   identity, kind, err);
+}
+
+int CliFields::SetLayout(corvel::hidparse::ReportLayout layout,
+                         std::optional<DeviceIdentity> identity, ReportKind kind,
+                         std::ostream& err) {
+  m_layout = std::move(layout);
   // Without an identity only the sections for any device apply.
   corvel::fields::FieldSet applying;
   for (const corvel::fields::FieldGroup& g : m_set.groups) {
@@ -99,16 +108,20 @@ int CliFields::SetDevice(const std::vector<BYTE>& descriptor,
 }
 
 int CliFields::SetDevice(HANDLE h, ReportKind kind, std::ostream& err) {
-  std::vector<BYTE> descriptor;
+  // The layout the handle parsed when it opened; a device that gives none
+  // has the layout of an empty descriptor.
+  std::shared_ptr<const corvel::hidparse::ReportLayout> opened;
+  corvel::hidparse::ReportLayout layout = corvel::hid::GetReportLayout(h, &opened)
+                                              ? *opened
+                                              : corvel::hidparse::ParseReportLayout(nullptr, 0);
   HIDD_ATTRIBUTES attributes{};
   attributes.Size = sizeof attributes;
-  if (!corvel::hid::GetReportDescriptor(h, &descriptor)) descriptor.clear();
-  if (m_set.empty()) return SetDevice(descriptor, std::nullopt, kind, err);
+  if (m_set.empty()) return SetLayout(std::move(layout), std::nullopt, kind, err);
   if (!HidD_GetAttributes(h, &attributes)) {
     return ReportDeviceError(err, m_command + " --fields", GetLastError());
   }
-  return SetDevice(
-      descriptor,
+  return SetLayout(
+      std::move(layout),
       DeviceIdentity{attributes.VendorID, attributes.ProductID, attributes.VersionNumber}, kind,
       err);
 }

@@ -51,6 +51,9 @@ class CliFields {
   std::string Json(corvel::hidparse::ReportKind kind, const BYTE* report, std::size_t length) const;
 
  private:
+  int SetLayout(corvel::hidparse::ReportLayout layout, std::optional<DeviceIdentity> identity,
+                corvel::hidparse::ReportKind kind, std::ostream& err);
+
   std::string m_command;  // in messages: "read"
   std::string m_path;
   corvel::fields::FieldSet m_set;

@@ -29,14 +29,14 @@ void CloseInBackground(int fd) {
 
 }  // namespace
 
-FdFile::FdFile(int fd, DWORD access) : FileObject(access), WaitDriver(fd, POLLIN), m_fd(fd) {
+FdFile::FdFile(int fd, DWORD access) : FileObject(access), WaitDriver(fd, POLLIN) {
   SetWaitDriver(this);
 }
 
 FdFile::~FdFile() {
   // Reached only after the writer has let go of its reference.
   if (m_writer.joinable()) m_writer.detach();
-  CloseInBackground(m_fd);
+  CloseInBackground(Fd());
 }
 
 long FdFile::ReadMessage(int fd, BYTE* buffer, DWORD count) { return ::read(fd, buffer, count); }
@@ -44,7 +44,7 @@ long FdFile::ReadMessage(int fd, BYTE* buffer, DWORD count) { return ::read(fd, 
 inline FdFile::Attempt FdFile::TryRead(short revents, BYTE* buffer, DWORD count, DWORD* status,
                                        DWORD* bytes) {
   if (revents & POLLIN) {
-    const long n = ReadMessage(m_fd, buffer, count);
+    const long n = ReadMessage(Fd(), buffer, count);
     if (n > 0) [[likely]] {
       *status = ERROR_SUCCESS;
       *bytes = static_cast<DWORD>(n);
@@ -146,7 +146,7 @@ void FdFile::Ready(short revents) {
   if (m_lone.compare_exchange_strong(pending, kLoneBusy)) [[likely]] {
     // A report for the lone read: one read() and the completion, no more.
     if ((revents & POLLIN) && !m_closing.load()) [[likely]] {
-      const long n = ReadMessage(m_fd, m_loneRead.buffer, m_loneRead.count);
+      const long n = ReadMessage(Fd(), m_loneRead.buffer, m_loneRead.count);
       if (n > 0) [[likely]] {
         // Completed in the slot, then the slot freed: a read started by
         // whoever the completion wakes, before the slot is free, queues
@@ -239,7 +239,7 @@ void FdFile::WriteLoop() {
       }
       busy = m_writeInFlight.has_value();
     }
-    pollfd fds[2] = {{busy ? m_fd : -1, POLLOUT, 0}, {m_writeWake.PollFd(), POLLIN, 0}};
+    pollfd fds[2] = {{busy ? Fd() : -1, POLLOUT, 0}, {m_writeWake.PollFd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) <= 0 || fds[0].revents == 0) continue;
     // Gone takes precedence over writable: a socket whose peer has closed is
     // both, and writing to it would raise SIGPIPE.
@@ -255,7 +255,7 @@ void FdFile::WriteLoop() {
     }
     // hidraw's write() returns when the device has taken the report, or after
     // about 5 s: outside the lock, so Cancel and close need not wait for it.
-    const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+    const ssize_t n = ::write(Fd(), bytes.data(), bytes.size());
     const int err = errno;
     std::lock_guard lock(m_mutex);
     m_writeInKernel = false;

@@ -90,7 +90,6 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   bool EnsureThreadLocked(std::thread& thread, void (FdFile::*loop)());
   void WriteLoop();
 
-  const int m_fd;
   // The read started while no other was queued, outside m_mutex: whoever
   // moves m_lone from kLoneIdle or kLonePending to kLoneBusy owns m_loneRead
   // until it moves it on again, holding no lock meanwhile.
