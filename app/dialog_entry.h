@@ -1,14 +1,14 @@
-// The one function the dialog module exports, and its file (found as
-// module_search.h says).
+// The dialog as a program of its own (corvel-dialog, found as
+// module_search.h says), which corvel starts in its own place when the
+// dialog is wanted: the commands' program links no GUI library.
 #pragma once
 
 // Runs the dialog to its end, after the simulated devices the command line
 // (already checked) asks for; returns the program's exit code.
-extern "C" int CorvelDialogMain(int argc, char** argv);
-using CorvelDialogMainFn = int (*)(int argc, char** argv);
+int CorvelDialogMain(int argc, char** argv);
 
-inline constexpr const char* kDialogModuleName = "corvel-dialog.so";
+inline constexpr const char* kDialogProgramName = "corvel-dialog";
 
-// Loads the module and runs the dialog; on a module that cannot be loaded,
-// one line on stderr and exit 1.
-int RunDialogModule(int argc, char** argv);
+// Replaces this program with the dialog's, given the same arguments; returns
+// only when it cannot be started, after one line on stderr, with exit code 1.
+int RunDialogProgram(char** argv);

@@ -1,9 +1,8 @@
-// The dialog as a module of its own, loaded by the program only when the
+// The dialog's program, which corvel starts in its own place only when the
 // dialog is wanted: the commands start without the GUI libraries it links.
-// It exports CorvelDialogMain alone (dialog_module.map); its copies of the
-// device and platform code are its own, so the simulated devices are added
-// here, where the dialog looks for them. The plot window comes from a module
-// of its own (plot_loader.h).
+// corvel's checks of the command line are made again here, where the
+// simulated devices are added. The plot window comes from a module of its
+// own (plot_loader.h).
 #include <cstdio>
 #include <string>
 
@@ -14,7 +13,7 @@
 #include "app/simulation.h"
 #include "platform/ui/cwinapp.h"
 
-extern "C" int CorvelDialogMain(int argc, char** argv) {
+int CorvelDialogMain(int argc, char** argv) {
   const CommandLine cmd = ParseCommandLine(argc, argv);
   Simulation simulation;
   if (std::string error; !StartSimulation(cmd, &simulation, &error)) {

@@ -1,9 +1,11 @@
 // The program's entry point: the command line first; the commands run here,
-// and only the dialog loads its module and the GUI libraries it links.
+// and only the dialog's own program (dialog_entry.h) links the GUI libraries.
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <ext/stdio_sync_filebuf.h>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "app/cli/cli_device.h"
@@ -78,7 +80,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "corvel: %s\n", error.c_str());
       return kExitUsage;
     }
-    CliStreams io{std::cin, std::cout, std::cerr};
+    // The standard streams as std::cin, std::cout and std::cerr are, on
+    // stdio, made here instead of by <iostream> before main: the dialog's
+    // start (this program only hands over to it) makes none of them.
+    __gnu_cxx::stdio_sync_filebuf<char> inBuf(stdin), outBuf(stdout), errBuf(stderr);
+    std::istream in(&inBuf);
+    std::ostream out(&outBuf), err(&errBuf);
+    err.setf(std::ios_base::unitbuf);
+    in.tie(&out);
+    err.tie(&out);
+    CliStreams io{in, out, err};
     LeaveDevicesToProcessExit();
     return RunCliCommand(request, io);
   }
@@ -88,5 +99,5 @@ int main(int argc, char** argv) {
                  "desktop session,\nor under a virtual X server: xvfb-run -a corvel\n");
     return kExitDeviceIo;
   }
-  return RunDialogModule(argc, argv);
+  return RunDialogProgram(argv);
 }

@@ -1,13 +1,19 @@
-// Where the program's modules are: beside the program (the build tree), else
+// Where the program's parts are: beside the program (the build tree), else
 // in ../lib/corvel/ (the installed layout, /usr/bin/corvel and
-// /usr/lib/corvel/). The dialog is found there, and the plot module too.
+// /usr/lib/corvel/). The dialog's program is found there by corvel, and the
+// plot module by the dialog.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/libloaderapi.h"
 
 inline constexpr const char* kModuleDirs[] = {".", "../lib/corvel"};
+
+// The paths the part name may have, in search order (program_parts.cpp);
+// empty with *why (English) when the program's own path is unknown.
+std::vector<std::string> ProgramPartPaths(const char* name, std::string* why);
 
 // Loads the module name from the first of kModuleDirs that has it; nullptr
 // with *why (English, "not found at ..." or the loader's words) otherwise.

@@ -1,5 +1,5 @@
 // The dialog's way to its plot window: the plot module, loaded once, from
-// where the dialog module is (module_search.h).
+// where the dialog's program is (module_search.h).
 #pragma once
 
 #include <string>

@@ -3,8 +3,10 @@ include(GNUInstallDirs)
 
 install(TARGETS corvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where the program looks for its dialog: ../lib/corvel beside bin/
-# (app/module_search.h), whatever the prefix.
-install(TARGETS corvel-dialog corvel-plot LIBRARY DESTINATION lib/corvel)
+# (app/module_search.h), whatever the prefix; the dialog finds its plot
+# module beside itself.
+install(TARGETS corvel-dialog RUNTIME DESTINATION lib/corvel)
+install(TARGETS corvel-plot LIBRARY DESTINATION lib/corvel)
 install(FILES ${PROJECT_SOURCE_DIR}/res/linux/corvel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

@@ -47,8 +47,9 @@ struct DeviceConnection {
   DWORD dwOutputReportLength = kDefaultReportLength;
   // One byte longer than the longest report the queue keeps whole, so that a
   // longer one shows as one that filled it; a report longer than the device
-  // declares is read whole (reader only).
-  std::vector<BYTE> ReadBuffer = std::vector<BYTE>(kMaxReadReportBytes + 1);
+  // declares is read whole (reader only). Made, zeroed, by the first reader:
+  // a program that reads nothing never touches its pages.
+  std::vector<BYTE> ReadBuffer;
   // Completed reports, oldest first, from reader to display; the queue
   // holds its own lock and counts what it drops at its limit.
   ReceiveQueue RecvQueue{kRecvQueueCapacity, kRecvQueueCapacity* kDefaultReportLength};

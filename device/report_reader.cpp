@@ -26,6 +26,7 @@ UINT ReadThreadProc(LPVOID pParam) {
   auto* pListener = static_cast<ReportArrivalListener*>(pParam);
   DeviceConnection& c = g_DeviceConnection;
 
+  if (c.ReadBuffer.empty()) c.ReadBuffer.resize(kMaxReadReportBytes + 1);
   c.ovRead.Offset = 0;
   c.ovRead.OffsetHigh = 0;
   c.ovRead.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

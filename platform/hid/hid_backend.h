@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/hid/hid_descriptor.h"
-#include "platform/hid/hid_hotplug.h"
 #include "platform/hid/hid_inventory.h"
 #include "platform/hid/hidparse/report_layout.h"
 #include "platform/hid/hidsdi.h"
@@ -43,9 +42,10 @@ class HidIdentity {
   virtual bool Origin(HidDeviceOrigin* origin) = 0;
 };
 
-// One row per transport: its listing, its identity for a person, its device
-// namespace (opening) and its hotplug source. The rows are in
-// hid_backends.cpp, in list order; a new transport is one folder and one row.
+// One row per transport: its listing, its identity for a person and its
+// device namespace (opening). The rows are in hid_backends.cpp, in list
+// order; a new transport is one folder and one row, and one more in
+// hid_hotplug.cpp's sources if it tells arrivals and removals.
 struct HidBackendRow {
   const char* name;
   // The present interfaces' device paths, in list order.
@@ -56,9 +56,6 @@ struct HidBackendRow {
   std::vector<HidInterfaceInfo> (*describeInterfaces)(const HidFacts& facts);
   // Registers the transport's device paths with CreateFileW.
   void (*registerNamespace)();
-  // One watch's source of arrivals and removals (hid_hotplug.h), told until
-  // destroyed; nullptr when the transport can give none.
-  std::unique_ptr<HidHotplugWatch> (*watch)(HidChangeCallback callback);
 };
 
 const std::vector<HidBackendRow>& HidBackends();

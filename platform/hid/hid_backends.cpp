@@ -10,12 +10,9 @@ namespace corvel::hid {
 
 const std::vector<HidBackendRow>& HidBackends() {
   static const std::vector<HidBackendRow> rows = {
-      {"hidraw", hidraw::ListInterfaces, hidraw::DescribeInterfaces, hidraw::RegisterNamespace,
-       hidraw::StartMonitor},
-      {"simulated", sim::ListInterfaces, sim::DescribeInterfaces, sim::RegisterNamespace,
-       sim::WatchInterfaces},
-      {"recording", rec::ListInterfaces, rec::DescribeInterfaces, rec::RegisterNamespace,
-       rec::WatchInterfaces},
+      {"hidraw", hidraw::ListInterfaces, hidraw::DescribeInterfaces, hidraw::RegisterNamespace},
+      {"simulated", sim::ListInterfaces, sim::DescribeInterfaces, sim::RegisterNamespace},
+      {"recording", rec::ListInterfaces, rec::DescribeInterfaces, rec::RegisterNamespace},
   };
   return rows;
 }

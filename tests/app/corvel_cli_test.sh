@@ -137,14 +137,18 @@ for args in "--version" "--simulate list" "--simulate send 0011 $sim --read 1" \
   libs=$(gui_libs $args)
   [ -z "$libs" ] || { echo "FAIL: corvel $args maps $libs"; failures=$((failures + 1)); }
 done
-# Where the C++ runtime is linked in (not in the sanitizer builds), a command
-# maps no maths library either: the runtime's two rounding-mode calls are
-# linked in from its archive.
-mapped=$(LD_DEBUG=libs "$corvel" --version 2>&1 >/dev/null | grep -o 'lib[a-z0-9+_]*\.so[.0-9]*' | sort -u)
-case "$mapped" in
-  *libstdc++*) ;;
-  *libm.so*) echo "FAIL: corvel --version maps libm.so"; failures=$((failures + 1)) ;;
-esac
+# Where it is linked statically (CORVEL_STATIC=1: not the sanitizer builds,
+# which want the shared runtimes) a command maps no shared library at all.
+if [ "${CORVEL_STATIC:-0}" = 1 ]; then
+  mapped=$(LD_DEBUG=libs "$corvel" --version 2>&1 >/dev/null | grep -o 'lib[a-z0-9+_]*\.so[.0-9]*' | sort -u)
+  [ -z "$mapped" ] || { echo "FAIL: corvel --version maps" $mapped; failures=$((failures + 1)); }
+fi
+# Nor does it carry the device notifications, whose hidraw source loads
+# libudev: a static program cannot load a shared library safely.
+if grep -aq 'libudev\.so' "$corvel"; then
+  echo "FAIL: corvel carries the device notifications' loading of libudev"
+  failures=$((failures + 1))
+fi
 libs=$(gui_libs --simulate-file /nonexistent/recording.txt)
 case "$libs" in
   *libQt6Widgets*) ;;

@@ -2,7 +2,8 @@
 # check_hardening.sh [--fortify] BINARY...: each binary is a PIE (a shared
 # module: position-independent) with full RELRO (GNU_RELRO and BIND_NOW), a
 # stack that is not executable, and calls the stack protector; with --fortify
-# it also calls fortified *_chk functions.
+# it also calls fortified *_chk functions. A static program (no interpreter)
+# has no dynamic symbols: its calls are read from its symbol table.
 set -u
 fortify=0
 [ "${1:-}" = --fortify ] && { fortify=1; shift; }
@@ -20,7 +21,11 @@ for bin in "$@"; do
   segments=$(readelf -lW "$bin")
   echo "$segments" | grep -q 'GNU_RELRO' || fail "$bin" "no GNU_RELRO segment"
   echo "$segments" | grep -E 'GNU_STACK' | grep -Eq 'RWE' && fail "$bin" "executable stack"
-  syms=$(readelf --dyn-syms -W "$bin")
+  if echo "$segments" | grep -q 'INTERP'; then
+    syms=$(readelf --dyn-syms -W "$bin")
+  else
+    syms=$(readelf --syms -W "$bin")
+  fi
   echo "$syms" | grep -q '__stack_chk_fail' || fail "$bin" "no stack protector (__stack_chk_fail)"
   if [ "$fortify" -eq 1 ]; then
     chk=$(echo "$syms" | grep -oE '__[a-z_]+_chk(@[^ ]*)?' | grep -v '__stack_chk' | sort -u | tr '\n' ' ')

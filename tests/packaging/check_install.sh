@@ -17,7 +17,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --
 
 sizes="16 24 32 48 64 96 128 256"
 expected="bin/corvel
-lib/corvel/corvel-dialog.so
+lib/corvel/corvel-dialog
 lib/corvel/corvel-plot.so
 lib/udev/corvel-vendor-hid
 lib/udev/rules.d/70-corvel-hidraw.rules

@@ -1,17 +1,17 @@
 #!/bin/sh
-# The installed program and its modules carry none of the test
-# support: no symbol of a testing namespace or library (tests/support) may
-# end up in them. The program's own dialog class must be in the module, so a
-# stripped one cannot pass.
+# The installed program, its dialog's program and the plot module carry none
+# of the test support: no symbol of a testing namespace or library
+# (tests/support) may end up in them. The program's own dialog class must be
+# in the dialog's program, so a stripped one cannot pass.
 set -u
 build=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/corvel-seams-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
-module=$(nm -C "$prefix/lib/corvel/corvel-dialog.so") || { echo "FAIL: nm on the dialog module"; exit 1; }
+module=$(nm -C "$prefix/lib/corvel/corvel-dialog") || { echo "FAIL: nm on the dialog's program"; exit 1; }
 if ! printf '%s\n' "$module" | grep -q 'CCorvelDlg::'; then
-  echo "FAIL: lib/corvel/corvel-dialog.so shows no symbols of its own (stripped?)"
+  echo "FAIL: lib/corvel/corvel-dialog shows no symbols of its own (stripped?)"
   exit 1
 fi
 symbols=$( (nm -C "$prefix/bin/corvel" && nm -C "$prefix/lib/corvel/corvel-plot.so" &&

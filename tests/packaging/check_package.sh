@@ -11,7 +11,7 @@ deb=$(ls "$out"/*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || { echo "FAIL: no package built"; exit 1; }
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 failed=0
-for f in ./usr/bin/corvel ./usr/lib/corvel/corvel-dialog.so ./usr/lib/corvel/corvel-plot.so \
+for f in ./usr/bin/corvel ./usr/lib/corvel/corvel-dialog ./usr/lib/corvel/corvel-plot.so \
          ./usr/share/man/man1/corvel.1.gz ./usr/share/doc/corvel/copyright \
          ./usr/share/doc/corvel/changelog.gz ./usr/lib/udev/rules.d/70-corvel-hidraw.rules; do
   printf '%s\n' "$contents" | grep -qxF "$f" || { echo "FAIL: $f is not in the package"; failed=1; }

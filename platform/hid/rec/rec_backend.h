@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/hid_hotplug.h"
 
 namespace corvel::hid::rec {
 

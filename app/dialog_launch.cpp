@@ -1,0 +1,27 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli_exit.h"
+#include "app/dialog_entry.h"
+#include "app/module_search.h"
+#include "platform/win32/process.h"
+
+int RunDialogProgram(char** argv) {
+  std::string why;
+  std::string tried;
+  for (const std::string& path : ProgramPartPaths(kDialogProgramName, &why)) {
+    _execv(path.c_str(), argv);
+    if (errno != ENOENT) {
+      why = path + ": " + std::strerror(errno);
+      tried.clear();
+      break;
+    }
+    tried += (tried.empty() ? "" : ", ") + path;
+  }
+  if (!tried.empty()) why = "not found at " + tried;
+  std::fprintf(stderr, "corvel: the dialog cannot be started: %s\n", why.c_str());
+  return kExitDeviceIo;
+}
