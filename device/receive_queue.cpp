@@ -11,6 +11,20 @@ namespace {
 // dear where the CPU is emulated.
 std::size_t Wrap(std::size_t i, std::size_t n) { return i >= n ? i - n : i; }
 
+// memcpy, with an 8- to 16-byte report (the most common) moved as two
+// overlapping words rather than through a call.
+void CopyReport(BYTE* to, const BYTE* from, std::size_t n) {
+  if (n < 8 || n > 16) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  std::uint64_t head, tail;
+  std::memcpy(&head, from, 8);
+  std::memcpy(&tail, from + n - 8, 8);
+  std::memcpy(to, &head, 8);
+  std::memcpy(to + n - 8, &tail, 8);
+}
+
 }  // namespace
 
 void ReceiveQueue::Lock::Contended() {
@@ -60,7 +74,7 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
   slot.completedAt = now.time_since_epoch();
   const std::size_t room = m_byteCapacity - offset;
   if (kept < room) {
-    std::memcpy(m_bytes.get() + offset, bytes, kept);
+    CopyReport(m_bytes.get() + offset, bytes, kept);
     m_tail = offset + kept;
   } else {  // round the end
     std::memcpy(m_bytes.get() + offset, bytes, room);

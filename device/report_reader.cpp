@@ -1,6 +1,7 @@
 #include "device/report_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "device/device_connection.h"
@@ -18,6 +19,26 @@ void CancelPendingRead(DeviceConnection& c) {
   CancelIoEx(c.hRead, &c.ovRead);
   DWORD ignored = 0;
   GetOverlappedResult(c.hRead, &c.ovRead, &ignored, TRUE);
+}
+
+// Zeroes the first n bytes of buffer; a short report's few bytes are two
+// overlapping stores rather than a call, as the reader clears them per report.
+void ClearFront(BYTE* buffer, DWORD n) {
+  if (n > 16) {
+    std::memset(buffer, 0, n);
+  } else if (n >= 8) {
+    const std::uint64_t zero = 0;
+    std::memcpy(buffer, &zero, 8);
+    std::memcpy(buffer + n - 8, &zero, 8);
+  } else if (n >= 4) {
+    const std::uint32_t zero = 0;
+    std::memcpy(buffer, &zero, 4);
+    std::memcpy(buffer + n - 4, &zero, 4);
+  } else if (n != 0) {
+    buffer[0] = 0;
+    buffer[n / 2] = 0;
+    buffer[n - 1] = 0;
+  }
 }
 
 }  // namespace
@@ -50,7 +71,7 @@ UINT ReadThreadProc(LPVOID pParam) {
     if (c.bDeviceOpen == 1 && !bGone) {
       bReadPending = false;
       if (c.hRead != INVALID_HANDLE_VALUE) {
-        std::memset(c.ReadBuffer.data(), 0, dirtyBytes);
+        ClearFront(c.ReadBuffer.data(), dirtyBytes);
         dirtyBytes = readSize;  // until the read says how much it wrote
         // A read that fails at once leaves the event unsignalled: the wait
         // below then lasts until the stop event, without spinning.

@@ -31,6 +31,7 @@ void CloseInBackground(int fd) {
 
 FdFile::FdFile(int fd, DWORD access) : FileObject(access), WaitDriver(fd, POLLIN) {
   SetWaitDriver(this);
+  SetFdFile(this);
 }
 
 FdFile::~FdFile() {

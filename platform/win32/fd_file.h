@@ -49,6 +49,34 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   ~FdFile() override;
 
   IoStart StartRead(void* buffer, DWORD count, PendingIo& io) override;
+
+  // ReadFile's start of a read into the lone slot, inline: the record goes
+  // straight into the slot. kNotLone, with nothing done, when the slot is
+  // taken or the file closing or gone: the caller then goes through
+  // StartRead. kBadRecord: PendingIo::Start refused the record (error set).
+  enum class LoneStart { kPending, kNotLone, kBadRecord };
+  [[gnu::always_inline]] LoneStart StartLoneRead(HANDLE self, void* buffer, DWORD count,
+                                                 OVERLAPPED* ov) {
+    unsigned idle = kLoneIdle;
+    if (count == 0 || m_queuedReads.load() != 0 ||
+        !m_lone.compare_exchange_strong(idle, kLoneBusy)) {
+      return LoneStart::kNotLone;
+    }
+    // After the claim: as in StartRead.
+    if (m_closing.load() || m_gone.load()) [[unlikely]] {
+      m_lone.store(kLoneIdle);
+      return LoneStart::kNotLone;
+    }
+    if (!PendingIo::Start(self, ov, &m_loneRead.io)) [[unlikely]] {
+      m_lone.store(kLoneIdle);
+      return LoneStart::kBadRecord;
+    }
+    m_loneRead.io.DriveByWaiters();
+    m_loneRead.buffer = static_cast<BYTE*>(buffer);
+    m_loneRead.count = count;
+    m_lone.store(kLonePending, std::memory_order_release);
+    return LoneStart::kPending;
+  }
   IoStart StartWrite(const void* buffer, DWORD count, PendingIo& io) override;
   bool Cancel(const OVERLAPPED* ov) override;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/win32/fd_file.h"
 #include "platform/win32/file_object.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/synch.h"
@@ -38,6 +39,15 @@ template <Direction dir>
   if (buffer == nullptr && count != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  }
+  if constexpr (dir == Direction::kRead) {
+    if (FdFile* fdFile = file->AsFdFile()) [[likely]] {
+      const FdFile::LoneStart lone = fdFile->StartLoneRead(hFile, buffer, count, ov);
+      if (lone != FdFile::LoneStart::kNotLone) [[likely]] {
+        if (lone == FdFile::LoneStart::kPending) SetLastError(ERROR_IO_PENDING);
+        return FALSE;
+      }
+    }
   }
   PendingIo io;
   if (!PendingIo::Start(hFile, ov, &io)) return FALSE;

@@ -238,16 +238,22 @@ DWORD WaitForTwo(const HANDLE* lpHandles) {
         AddDriver(drivenB, &driverSlots[uses], &drivers[nDrivers], &fds[2 + nDrivers], &uses,
                   &nDrivers);
       }
-      const int n = ::poll(fds, 2 + nDrivers, -1);
-      const int err = n < 0 ? errno : 0;
+      // A count known here for the usual one driver: the call is checked
+      // when built rather than at each report.
+      const int n = nDrivers == 1 ? ::poll(fds, 3, -1) : ::poll(fds, 2 + nDrivers, -1);
       sa->EndPoll();
       sb->EndPoll();
+      if (n < 0) [[unlikely]] {
+        const int err = errno;
+        for (DWORD j = 0; j < uses; ++j) handle_detail::EndUse(driverSlots[j]);
+        if (err != EINTR) {
+          SetLastErrorFromErrno(err);
+          break;
+        }
+        continue;
+      }
       if (n > 0) RunDrivers(drivers, fds + 2, nDrivers);
       for (DWORD j = 0; j < uses; ++j) handle_detail::EndUse(driverSlots[j]);
-      if (n < 0 && err != EINTR) {
-        SetLastErrorFromErrno(err);
-        break;
-      }
       // The flags, not poll's revents, decide: a signal reset between poll
       // and here must not count.
       if (sa->IsSet()) {

@@ -2,14 +2,6 @@
 
 #include <cerrno>
 
-namespace {
-thread_local DWORD t_lastError = ERROR_SUCCESS;
-}  // namespace
-
-DWORD GetLastError() { return t_lastError; }
-
-void SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
-
 namespace corvel::win32 {
 
 DWORD Win32ErrorFromErrno(int err) {

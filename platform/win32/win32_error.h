@@ -36,10 +36,15 @@ inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 inline constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
 
+namespace corvel::win32::error_detail {
+inline thread_local DWORD t_lastError = ERROR_SUCCESS;
+}  // namespace corvel::win32::error_detail
+
 // The calling thread's last-error value, as set by the last failing call
 // (calls that succeed leave it alone unless their contract says otherwise).
-DWORD GetLastError();
-void SetLastError(DWORD dwErrCode);
+// Inline: a reader sets and reads it once per report (a pending read).
+inline DWORD GetLastError() { return corvel::win32::error_detail::t_lastError; }
+inline void SetLastError(DWORD dwErrCode) { corvel::win32::error_detail::t_lastError = dwErrCode; }
 
 namespace corvel::win32 {
 

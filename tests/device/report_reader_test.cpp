@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "device/device_connection.h"
 #include "platform/hid/sim/sim_device.h"
@@ -83,6 +85,45 @@ TEST_F(ReportReader, ReportsLeftInTheQueueAreToldAtTheStart) {
     std::this_thread::sleep_for(1ms);
   reader.Stop();
   EXPECT_EQ(listener.notices.load(), 1);
+}
+
+// Before every read the reader clears what the last one wrote: once it waits
+// on its next read, the bytes of the report it took are zero again, at any
+// length (short reports are cleared without a call, longer ones with one).
+TEST(ReportReaderBuffer, IsClearedBeforeEveryRead) {
+  DeviceConnection& c = g_DeviceConnection;
+  for (const DWORD length : {1u, 2u, 3u, 5u, 7u, 8u, 12u, 15u, 16u, 40u}) {
+    SCOPED_TRACE(length);
+    SimDeviceConfig config;
+    config.inputReportLength = length;
+    const auto device = SimDevice::Add(config);
+    c.hRead = CreateFileW(device->Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(c.hRead, INVALID_HANDLE_VALUE);
+    CountingListener listener;
+    c.bDeviceOpen = 1;
+    c.hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread reader(ReadThreadProc, static_cast<LPVOID>(&listener));
+    device->EmitInputReport(std::vector<BYTE>(length, 0xA5));
+    ReceivedBatch batch;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;  // hang guard only
+    while (batch.reports.empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+      c.RecvQueue.Drain(batch);
+    }
+    ASSERT_EQ(batch.reports.size(), 1u);
+    EXPECT_EQ(batch.reports[0].dwCount, length + 1);  // with the leading 0
+    // Still open: the reader starts its next read, then sees the stop.
+    SetEvent(c.hStopEvent);
+    reader.join();
+    c.bDeviceOpen = 0;
+    CloseHandle(c.hStopEvent);
+    c.hStopEvent = nullptr;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(c.ReadBuffer.begin(), c.ReadBuffer.end(), 0)),
+              c.ReadBuffer.size());
+    corvel::device_testing::CloseDeviceHandles();
+    device->Remove();
+  }
 }
 
 }  // namespace

@@ -263,6 +263,17 @@ TEST_F(SocketFile, TheRecordAnswersOnceTheTransferHasEnded) {
     EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
   }
   CloseHandle(readOnly);
+
+  // A record without an event is refused and leaves the file free for the
+  // next read.
+  OVERLAPPED noEvent{};
+  EXPECT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &noEvent));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DeviceSends({7});
+  ASSERT_FALSE(ReadFile(m_file, m_buf, sizeof m_buf, nullptr, &m_ov));
+  ASSERT_EQ(WaitForSingleObject(m_event.h, 10000), WAIT_OBJECT_0);  // hang guard only
+  ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
+  EXPECT_EQ(n, 1u);
 }
 
 // An event keeps the file whose read it last carried; a read on another
