@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
             libbenchmark-dev qt6-base-dev qt6-svg-dev libqcustomplot-dev fonts-wqy-microhei xvfb xauth \
             qemu-system-x86 busybox-static kmod cpio xz-utils \
             desktop-file-utils dpkg-dev file clang-format udev libudev-dev groff-base \
-            clang libclang-rt-14-dev libhidapi-dev valgrind \
+            clang libclang-rt-14-dev libhidapi-dev valgrind strace \
             qt6-translations-l10n
 FUZZ_SECONDS ?= 30
 FUZZ_RUNS ?= 200000

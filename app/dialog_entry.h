@@ -9,6 +9,7 @@ int CorvelDialogMain(int argc, char** argv);
 
 inline constexpr const char* kDialogProgramName = "corvel-dialog";
 
-// Replaces this program with the dialog's, given the same arguments; returns
+// Replaces this program with the dialog's, given the same arguments after
+// this program's own path in place of argv[0]; returns
 // only when it cannot be started, after one line on stderr, with exit code 1.
 int RunDialogProgram(char** argv);

@@ -10,6 +10,10 @@
 #include "platform/win32/process.h"
 
 int RunDialogProgram(char** argv) {
+  // The dialog takes its name (its settings' folder, its message boxes'
+  // caption) from the name it was started as: this program's.
+  const std::string self = OwnProgramPath();
+  if (!self.empty()) argv[0] = const_cast<char*>(self.c_str());
   std::string why;
   std::string tried;
   for (const std::string& path : ProgramPartPaths(kDialogProgramName, &why)) {

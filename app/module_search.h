@@ -11,6 +11,9 @@
 
 inline constexpr const char* kModuleDirs[] = {".", "../lib/corvel"};
 
+// The running program's file, symbolic links resolved; empty when unknown.
+std::string OwnProgramPath();
+
 // The paths the part name may have, in search order (program_parts.cpp);
 // empty with *why (English) when the program's own path is unknown.
 std::vector<std::string> ProgramPartPaths(const char* name, std::string* why);

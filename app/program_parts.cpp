@@ -2,13 +2,18 @@
 #include "app/module_search.h"
 #include "platform/win32/cstring.h"
 
-std::vector<std::string> ProgramPartPaths(const char* name, std::string* why) {
+std::string OwnProgramPath() {
   WCHAR self[4096];
-  if (GetModuleFileNameW(nullptr, self, 4096) == 0) {
+  if (GetModuleFileNameW(nullptr, self, 4096) == 0) return {};
+  return CString(self).ToUtf8();
+}
+
+std::vector<std::string> ProgramPartPaths(const char* name, std::string* why) {
+  std::string dir = OwnProgramPath();
+  if (dir.empty()) {
     *why = "the program's own path is unknown";
     return {};
   }
-  std::string dir = CString(self).ToUtf8();
   dir.erase(dir.rfind('/') + 1);
   std::vector<std::string> paths;
   for (const char* sub : kModuleDirs) paths.push_back(dir + sub + "/" + name);

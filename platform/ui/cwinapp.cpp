@@ -56,9 +56,11 @@ CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
 const WCHAR* AfxGetAppName() {
   if (g_pApp && g_pApp->m_pszAppName) return g_pApp->m_pszAppName;
   static CString name;
-  if (name.IsEmpty() && QCoreApplication::instance())
+  // The name the program was started as (a program started by another in
+  // its place is told that one's name), not the file now running.
+  if (name.IsEmpty() && QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty())
     name = corvel::ui::FromQString(
-        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+        QFileInfo(QCoreApplication::arguments().first()).completeBaseName());
   return name.GetString();
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-// The application's name (the executable's base name unless given), as the
+// The application's name (the base name it was started as unless given), as the
 // message boxes' caption has it.
 std::unique_ptr<QSettings> OpenProfile() {
   const QString name = corvel::ui::ToQString(AfxGetAppName());
