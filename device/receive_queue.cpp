@@ -52,12 +52,10 @@ void ReceiveQueue::Reset(std::size_t capacity, std::size_t bytes) {
   m_droppedSinceDrain = 0;
 }
 
-bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
-  const auto now = std::chrono::steady_clock::now();
-  const DWORD kept = std::min(count, kMaxReadReportBytes);
-  std::lock_guard lock(m_lock);
-  const bool wasEmpty = m_size == 0;
-  // The oldest unshown reports leave; kept never exceeds m_byteCapacity.
+// The oldest unshown reports leave until one of kept bytes fits; kept never
+// exceeds m_byteCapacity. Out of line: the push of a queue below its limits
+// does without it.
+void ReceiveQueue::MakeRoomLocked(std::size_t kept) {
   while (m_size == m_capacity || m_bytesUsed + kept > m_byteCapacity) {
     m_bytesUsed -= m_slots[m_head].dwCount;
     m_head = Wrap(m_head + 1, m_capacity);
@@ -65,6 +63,15 @@ bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
     ++m_droppedSinceDrain;
     ++m_totalDropped;
   }
+}
+
+bool ReceiveQueue::Push(const BYTE* bytes, DWORD count) {
+  const auto now = corvel::win32::SteadyNow();
+  const DWORD kept = std::min(count, kMaxReadReportBytes);
+  std::lock_guard lock(m_lock);
+  const bool wasEmpty = m_size == 0;
+  if (m_size == m_capacity || m_bytesUsed + kept > m_byteCapacity) [[unlikely]]
+    MakeRoomLocked(kept);
   // An empty queue starts over at the front: its pages stay warm.
   const std::size_t offset = wasEmpty ? 0 : m_tail;
   Slot& slot = m_slots[Wrap(m_head + m_size, m_capacity)];

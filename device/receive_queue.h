@@ -100,6 +100,8 @@ class ReceiveQueue {
     std::atomic<int> m_state{0};  // 0 free, 1 held, 2 held and waited for
   };
 
+  [[gnu::noinline]] void MakeRoomLocked(std::size_t kept);
+
   mutable Lock m_lock;
   std::size_t m_capacity = 0;
   std::size_t m_byteCapacity = 0;

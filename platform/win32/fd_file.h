@@ -81,8 +81,10 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   bool Cancel(const OVERLAPPED* ov) override;
 
   // WaitDriver: the fd is readable, or reports an error; reads one message
-  // into the oldest pending read.
-  void Ready(short revents) override;
+  // into the oldest pending read. Moves the transfer on; may complete it
+  // (and so set the signal). Never blocks: the fd may have been drained by
+  // another waiter meanwhile.
+  void Ready(short revents);
 
  protected:
   void OnClose() override;
@@ -105,8 +107,9 @@ class FdFile : public FileObject, public WaitDriver, public std::enable_shared_f
   };
   enum class Attempt { kDone, kAgain, kGone };
 
-  void LoneReadFailed(long n, int err);
-  void ReadQueued(unsigned lone, short revents);
+  // Out of line, as the rare outcomes of Ready: its path keeps few registers.
+  [[gnu::noinline]] void LoneReadFailed(long n, int err);
+  [[gnu::noinline]] void ReadQueued(unsigned lone, short revents);
   // One read after poll() gave revents. kDone sets *status and *bytes.
   Attempt TryRead(short revents, BYTE* buffer, DWORD count, DWORD* status, DWORD* bytes);
   // The lone read's record when it is pending on ov (any, for nullptr):

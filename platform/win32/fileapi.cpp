@@ -20,35 +20,11 @@ FileObject* FileOf(const HandleUse& use) {
 
 enum class Direction { kRead, kWrite };
 
-// Inlined into ReadFile and WriteFile: a reader starts one read per report.
+// The transfer handed to the file's backend. Out of line: a read in the
+// lone slot does without it, and its record on the stack.
 template <Direction dir>
-[[gnu::always_inline]] inline BOOL StartTransfer(HANDLE hFile, void* buffer, DWORD count,
-                                                 LPDWORD done, LPOVERLAPPED ov) {
-  // As on Windows, the record says pending from the start: a transfer that
-  // fails at once leaves it so, and GetOverlappedResult never reads an
-  // earlier transfer's outcome from it.
-  if (ov != nullptr) PendingIo::MarkPending(ov);
-  const HandleUse use(hFile);
-  FileObject* file = FileOf(use);
-  if (!file) return FALSE;
-  const DWORD right = dir == Direction::kRead ? GENERIC_READ : GENERIC_WRITE;
-  if (!(file->Access() & right)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (buffer == nullptr && count != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if constexpr (dir == Direction::kRead) {
-    if (FdFile* fdFile = file->AsFdFile()) [[likely]] {
-      const FdFile::LoneStart lone = fdFile->StartLoneRead(hFile, buffer, count, ov);
-      if (lone != FdFile::LoneStart::kNotLone) [[likely]] {
-        if (lone == FdFile::LoneStart::kPending) SetLastError(ERROR_IO_PENDING);
-        return FALSE;
-      }
-    }
-  }
+[[gnu::noinline]] BOOL Dispatch(HANDLE hFile, FileObject* file, void* buffer, DWORD count,
+                                LPDWORD done, LPOVERLAPPED ov) {
   PendingIo io;
   if (!PendingIo::Start(hFile, ov, &io)) return FALSE;
   IoStart r;
@@ -71,6 +47,49 @@ template <Direction dir>
   io.FailAtOnce();
   SetLastError(r.error);
   return FALSE;
+}
+
+// Inlined into ReadFile and WriteFile: a reader starts one read per report.
+template <Direction dir>
+[[gnu::always_inline]] inline BOOL StartTransfer(HANDLE hFile, void* buffer, DWORD count,
+                                                 LPDWORD done, LPOVERLAPPED ov) {
+  // As on Windows, the record says pending from the start: a transfer that
+  // fails at once leaves it so, and GetOverlappedResult never reads an
+  // earlier transfer's outcome from it.
+  if (ov != nullptr) PendingIo::MarkPending(ov);
+  // The file's use as a bare slot, ended at every return: a HandleUse here
+  // would live on the stack, and bring the stack guard's work to every read.
+  handle_detail::Slot* const slot = handle_detail::TryBeginUse(hFile);
+  struct EndAtReturn {
+    handle_detail::Slot* slot;
+    ~EndAtReturn() {
+      if (slot != nullptr) handle_detail::EndUse(slot);
+    }
+  } const end{slot};
+  FileObject* const file = slot != nullptr ? slot->raw->AsFile() : nullptr;
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const DWORD right = dir == Direction::kRead ? GENERIC_READ : GENERIC_WRITE;
+  if (!(file->Access() & right)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (buffer == nullptr && count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if constexpr (dir == Direction::kRead) {
+    if (FdFile* fdFile = file->AsFdFile()) [[likely]] {
+      const FdFile::LoneStart lone = fdFile->StartLoneRead(hFile, buffer, count, ov);
+      if (lone != FdFile::LoneStart::kNotLone) [[likely]] {
+        if (lone == FdFile::LoneStart::kPending) SetLastError(ERROR_IO_PENDING);
+        return FALSE;
+      }
+    }
+  }
+  return Dispatch<dir>(hFile, file, buffer, count, done, ov);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 namespace corvel::win32 {
 
+class FdFile;
 class FileObject;
 
 class KernelObject {
@@ -23,7 +24,7 @@ class KernelObject {
   // once or more per report, so fields rather than casts or virtual calls.
   FileObject* AsFile() const { return m_file; }
   bool IsEvent() const { return m_event; }
-  WaitDriver* AsDriver() const { return m_driver; }
+  FdFile* AsDriver() const { return m_driver; }
   // The signal that WaitForSingleObject/WaitForMultipleObjects wait on, or
   // nullptr when the object cannot be waited on.
   Signal* WaitSignal() const { return m_waitSignal; }
@@ -39,12 +40,12 @@ class KernelObject {
     m_event = event;
   }
   void SetFile(FileObject* file) { m_file = file; }
-  void SetWaitDriver(WaitDriver* driver) { m_driver = driver; }
+  void SetWaitDriver(FdFile* driver) { m_driver = driver; }
 
  private:
   Signal* m_waitSignal = nullptr;
   FileObject* m_file = nullptr;
-  WaitDriver* m_driver = nullptr;
+  FdFile* m_driver = nullptr;
   bool m_event = false;
 };
 

@@ -8,15 +8,13 @@
 namespace corvel::win32 {
 
 // A transfer that the waiting thread carries out itself: a wait on a signal
-// with a driver adds Fd() to its poll() and calls Ready() with what poll()
-// reported for it, instead of leaving the work to a thread of its own.
+// with a driver adds Fd() to its poll() and calls the driving file's Ready()
+// (FdFile, the one kind of driver: a direct call, once per report) with what
+// poll() reported for it, instead of leaving the work to a thread of its own.
 class WaitDriver {
  public:
   int Fd() const { return m_fd; }
   short Events() const { return m_events; }
-  // Moves the transfer on; may complete it (and so set the signal). Must not
-  // block: the fd may have been drained by another waiter meanwhile.
-  virtual void Ready(short revents) = 0;
 
  protected:
   WaitDriver(int fd, short events) : m_fd(fd), m_events(events) {}
@@ -74,10 +72,14 @@ class Signal {
   // until EndPoll a Set makes PollFd() readable. Each false return needs one
   // EndPoll.
   bool BeginPoll(void** driver) {
-    unsigned state = m_state.load(std::memory_order_acquire);
-    do {
-      if (state & kSet) return true;
-    } while (!m_state.compare_exchange_weak(state, state + kPoller, std::memory_order_acq_rel));
+    // Counted first, then the state looked at, in one step: a signal found
+    // set is left again at once (a Set meanwhile may then write the eventfd
+    // for nobody, which its Reset reads back).
+    const unsigned state = m_state.fetch_add(kPoller, std::memory_order_acq_rel);
+    if (state & kSet) [[unlikely]] {
+      EndPoll();
+      return true;
+    }
     *driver = (state & kDriven) ? m_driver.load(std::memory_order_acquire) : nullptr;
     return false;
   }

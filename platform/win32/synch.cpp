@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "platform/win32/fd_file.h"
 #include "platform/win32/kernel_object.h"
 #include "platform/win32/win32_error.h"
 
@@ -99,12 +100,12 @@ namespace {
 // and held by a use of it while the wait polls its fd (a file closed
 // meanwhile is skipped: its close ends the transfer).
 [[gnu::always_inline]] inline void AddDriver(void* driven, handle_detail::Slot** slot,
-                                             WaitDriver** driver, pollfd* fd, DWORD* uses,
+                                             FdFile** driver, pollfd* fd, DWORD* uses,
                                              DWORD* drivers) {
   *slot = handle_detail::TryBeginUse(driven);
   if (*slot == nullptr) return;
   ++*uses;
-  if (WaitDriver* d = (*slot)->raw->AsDriver()) {
+  if (FdFile* d = (*slot)->raw->AsDriver()) {
     *driver = d;
     *fd = pollfd{d->Fd(), d->Events(), 0};
     ++*drivers;
@@ -113,7 +114,7 @@ namespace {
 
 // A transfer whose fd is ready is carried out here; its completion sets
 // its signal.
-[[gnu::always_inline]] inline void RunDrivers(WaitDriver* const* drivers, const pollfd* fds,
+[[gnu::always_inline]] inline void RunDrivers(FdFile* const* drivers, const pollfd* fds,
                                               DWORD count) {
   for (DWORD j = 0; j < count; ++j) {
     if (fds[j].revents != 0) drivers[j]->Ready(fds[j].revents);
@@ -160,7 +161,7 @@ DWORD WaitForAny(DWORD count, const HANDLE* lpHandles, DWORD dwMilliseconds) {
   if (!forever) deadline = Clock::now() + std::chrono::milliseconds(dwMilliseconds);
   pollfd fds[2 * kMax];
   UseSet<kMax> driverUses;
-  WaitDriver* drivers[kMax];
+  FdFile* drivers[kMax];
   for (;;) {
     DWORD nDrivers = 0;
     for (DWORD i = 0; i < nCount; ++i) {
@@ -227,9 +228,11 @@ DWORD WaitForTwo(const HANDLE* lpHandles) {
         result = WAIT_OBJECT_0 + 1;
         break;
       }
-      pollfd fds[4] = {{sa->PollFd(), POLLIN, 0}, {sb->PollFd(), POLLIN, 0}};
+      pollfd fds[4];  // poll() reads only those filled
+      fds[0] = {sa->PollFd(), POLLIN, 0};
+      fds[1] = {sb->PollFd(), POLLIN, 0};
       handle_detail::Slot* driverSlots[2];
-      WaitDriver* drivers[2];
+      FdFile* drivers[2];
       DWORD uses = 0, nDrivers = 0;
       if (drivenA != nullptr) {
         AddDriver(drivenA, &driverSlots[0], &drivers[0], &fds[2], &uses, &nDrivers);

@@ -2,6 +2,10 @@
 // 1601-01-01 UTC) and its calendar form in UTC or local time.
 #pragma once
 
+#include <time.h>
+
+#include <chrono>
+
 #include "platform/win32/windows_types.h"
 
 struct FILETIME {
@@ -32,3 +36,17 @@ BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)
 // user's own zone); FALSE otherwise or when out of range.
 BOOL SystemTimeToTzSpecificLocalTime(const void* lpTimeZone, const SYSTEMTIME* lpUniversalTime,
                                      LPSYSTEMTIME lpLocalTime);
+
+namespace corvel::win32 {
+
+// std::chrono::steady_clock::now() (CLOCK_MONOTONIC), read without the
+// library's call around it: a reader stamps every report.
+inline std::chrono::steady_clock::time_point SteadyNow() {
+  timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+}  // namespace corvel::win32

@@ -72,4 +72,13 @@ TEST(SysInfo, SystemTimeIsTheWallClock) {
   EXPECT_NEAR(static_cast<double>(got), static_cast<double>(ms), 1000.0);
 }
 
+// The reader's stamp is the steady clock's own reading, in its units.
+TEST(SysInfo, SteadyNowIsTheSteadyClock) {
+  const auto before = std::chrono::steady_clock::now();
+  const auto now = corvel::win32::SteadyNow();
+  const auto after = std::chrono::steady_clock::now();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, after);
+}
+
 }  // namespace
