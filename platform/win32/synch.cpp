@@ -255,8 +255,15 @@ DWORD WaitForTwo(const HANDLE* lpHandles) {
         }
         continue;
       }
-      if (n > 0) RunDrivers(drivers, fds + 2, nDrivers);
-      for (DWORD j = 0; j < uses; ++j) handle_detail::EndUse(driverSlots[j]);
+      // Two at most: unrolled, the first without a loop's count.
+      if (n > 0 && nDrivers != 0) {
+        if (fds[2].revents != 0) drivers[0]->Ready(fds[2].revents);
+        if (nDrivers == 2 && fds[3].revents != 0) drivers[1]->Ready(fds[3].revents);
+      }
+      if (uses != 0) {
+        handle_detail::EndUse(driverSlots[0]);
+        if (uses == 2) handle_detail::EndUse(driverSlots[1]);
+      }
       // The flags, not poll's revents, decide: a signal reset between poll
       // and here must not count.
       if (sa->IsSet()) {

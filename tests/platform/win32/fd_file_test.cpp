@@ -99,6 +99,14 @@ TEST_F(SocketFile, ReadIsCarriedOutByTheWaitThatWaitsForIt) {
   DeviceSends({5});
   ASSERT_TRUE(GetOverlappedResult(m_file, &m_ov, &n, TRUE));
   EXPECT_EQ(n, 1u);
+
+  // Closed, the file lets go of its fd, whatever its waits held: the device
+  // sees the end.
+  CloseHandle(m_file);
+  m_file = nullptr;
+  pollfd p{m_device, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);  // hang guard only
+  EXPECT_TRUE(p.revents & POLLHUP);
 }
 
 TEST_F(SocketFile, CancelFromAnotherThreadEndsAWaitThatCarriesTheRead) {

@@ -98,6 +98,9 @@ TEST(Signals, TheEventfdIsWrittenOnlyWhileSomeonePollsIt) {
     s.Reset();
     EXPECT_FALSE(s.IsSet());
     EXPECT_FALSE(FdReadable(s));
+    // The look that found it set left no poller behind.
+    s.Set();
+    EXPECT_EQ(FdReadable(s), c.polling == Signal::Polling::kAlways);
   }
 }
 
