@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "app/cli/cli_exit.h"
 #include "app/dialog_entry.h"
@@ -15,17 +14,12 @@ int RunDialogProgram(char** argv) {
   const std::string self = OwnProgramPath();
   if (!self.empty()) argv[0] = const_cast<char*>(self.c_str());
   std::string why;
-  std::string tried;
-  for (const std::string& path : ProgramPartPaths(kDialogProgramName, &why)) {
-    _execv(path.c_str(), argv);
-    if (errno != ENOENT) {
-      why = path + ": " + std::strerror(errno);
-      tried.clear();
-      break;
-    }
-    tried += (tried.empty() ? "" : ", ") + path;
-  }
-  if (!tried.empty()) why = "not found at " + tried;
+  TryProgramPart(kDialogProgramName, &why, [&](const std::string& path) {
+    _execv(path.c_str(), argv);  // returns only when it failed
+    if (errno == ENOENT) return false;
+    why = path + ": " + std::strerror(errno);
+    return true;
+  });
   std::fprintf(stderr, "corvel: the dialog cannot be started: %s\n", why.c_str());
   return kExitDeviceIo;
 }

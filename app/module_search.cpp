@@ -4,15 +4,13 @@
 #include "platform/win32/win32_error.h"
 
 HMODULE LoadProgramModule(const char* name, std::string* why) {
-  std::string tried;
-  for (const std::string& path : ProgramPartPaths(name, why)) {
-    if (HMODULE module = LoadLibraryW(CString::FromUtf8(path)); module != nullptr) return module;
-    if (GetLastError() != ERROR_MOD_NOT_FOUND) {
-      *why = LoaderErrorText();
-      return nullptr;
-    }
-    tried += (tried.empty() ? "" : ", ") + path;
-  }
-  if (!tried.empty()) *why = "not found at " + tried;
-  return nullptr;
+  HMODULE module = nullptr;
+  TryProgramPart(name, why, [&](const std::string& path) {
+    module = LoadLibraryW(CString::FromUtf8(path));
+    if (module != nullptr) return true;
+    if (GetLastError() == ERROR_MOD_NOT_FOUND) return false;
+    *why = LoaderErrorText();
+    return true;
+  });
+  return module;
 }

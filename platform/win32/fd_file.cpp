@@ -31,7 +31,6 @@ void CloseInBackground(int fd) {
 
 FdFile::FdFile(int fd, DWORD access) : FileObject(access), WaitDriver(fd, POLLIN) {
   SetWaitDriver(this);
-  SetFdFile(this);
 }
 
 FdFile::~FdFile() {

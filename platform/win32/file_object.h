@@ -39,17 +39,12 @@ class ShareEntry {
   std::u16string m_key;
 };
 
-class FdFile;
-
 class FileObject : public KernelObject {
  public:
   explicit FileObject(DWORD access);
   ~FileObject() override;
 
   DWORD Access() const { return m_access; }
-  // The file as an FdFile, or nullptr: ReadFile starts a read there without
-  // a call (a reader starts one per report).
-  FdFile* AsFdFile() const { return m_fdFile; }
 
   // Start one transfer. The dispatcher has checked the access right and taken
   // the record (io). kPending: the backend has moved io out and completes it
@@ -73,11 +68,8 @@ class FileObject : public KernelObject {
   // worker; must not wait on a device call stuck in the kernel.
   virtual void OnClose() = 0;
 
-  void SetFdFile(FdFile* file) { m_fdFile = file; }
-
  private:
   DWORD m_access;
-  FdFile* m_fdFile = nullptr;
   std::unique_ptr<ShareEntry> m_share;
 };
 

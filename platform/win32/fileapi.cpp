@@ -81,7 +81,9 @@ template <Direction dir>
     return FALSE;
   }
   if constexpr (dir == Direction::kRead) {
-    if (FdFile* fdFile = file->AsFdFile()) [[likely]] {
+    // An FdFile is its own wait driver: ReadFile starts a read there without
+    // a call (a reader starts one per report).
+    if (FdFile* fdFile = file->AsDriver()) [[likely]] {
       const FdFile::LoneStart lone = fdFile->StartLoneRead(hFile, buffer, count, ov);
       if (lone != FdFile::LoneStart::kNotLone) [[likely]] {
         if (lone == FdFile::LoneStart::kPending) SetLastError(ERROR_IO_PENDING);
