@@ -7,7 +7,7 @@
 // (already checked) asks for; returns the program's exit code.
 int CorvelDialogMain(int argc, char** argv);
 
-inline constexpr const char* kDialogProgramName = "corvel-dialog";
+inline constexpr char kDialogProgramName[] = "corvel-dialog";
 
 // Replaces this program with the dialog's, given the same arguments after
 // this program's own path in place of argv[0]; returns

@@ -9,7 +9,9 @@
 
 #include "platform/win32/libloaderapi.h"
 
-inline constexpr const char* kModuleDirs[] = {".", "../lib/corvel"};
+// Arrays of characters, not pointers: read before the program relocates
+// itself too (dialog_handover.cpp).
+inline constexpr char kModuleDirs[][16] = {".", "../lib/corvel"};
 
 // The running program's file, symbolic links resolved; empty when unknown.
 std::string OwnProgramPath();
