@@ -49,6 +49,9 @@ bool Append(char** end, const char* limit, const char* text) {
 }  // namespace
 
 bool IsPlainDialogStart(int argc, char** argv, char** envp) {
+  // Without even a name (kernels before 5.18 allow it), argv[0] is the
+  // list's end: not a slot to fill.
+  if (argc < 1) return false;
   for (int i = 1; i < argc; ++i) {
     if (Equal(argv[i], "--simulate") || Equal(argv[i], "--simulate-loop")) continue;
     // Its value is any file name, taken whole; the dialog's program opens it.

@@ -55,4 +55,11 @@ TEST(DialogHandover, TakesThePlainDialogStartsAlone) {
   }
 }
 
+TEST(DialogHandover, LeavesAStartWithoutEvenAProgramNameToMain) {
+  char* argv[] = {nullptr};
+  char display[] = "DISPLAY=:0";
+  char* envp[] = {display, nullptr};
+  EXPECT_FALSE(IsPlainDialogStart(0, argv, envp));
+}
+
 }  // namespace
