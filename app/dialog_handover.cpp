@@ -48,6 +48,10 @@ bool Append(char** end, const char* limit, const char* text) {
 
 }  // namespace
 
+bool HaveDisplay(char** envp) {
+  return IsSet(envp, "DISPLAY") || IsSet(envp, "WAYLAND_DISPLAY") || IsSet(envp, "QT_QPA_PLATFORM");
+}
+
 bool IsPlainDialogStart(int argc, char** argv, char** envp) {
   // Without even a name (kernels before 5.18 allow it), argv[0] is the
   // list's end: not a slot to fill.
@@ -61,7 +65,7 @@ bool IsPlainDialogStart(int argc, char** argv, char** envp) {
     }
     return false;
   }
-  return IsSet(envp, "DISPLAY") || IsSet(envp, "WAYLAND_DISPLAY") || IsSet(envp, "QT_QPA_PLATFORM");
+  return HaveDisplay(envp);
 }
 
 // As RunDialogProgram does it: this program's resolved path as argv[0], the

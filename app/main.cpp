@@ -1,7 +1,6 @@
 // The program's entry point: the command line first; the commands run here,
 // and only the dialog's own program (dialog_entry.h) links the GUI libraries.
 #include <cstdio>
-#include <cstdlib>
 #include <ext/stdio_sync_filebuf.h>
 #include <istream>
 #include <memory>
@@ -12,23 +11,13 @@
 #include "app/cli/cli_table.h"
 #include "app/command_line.h"
 #include "app/dialog_entry.h"
+#include "app/dialog_handover.h"
 #include "app/simulation.h"
 #include "app/udev_rule.h"
 #include "platform/win32/heapapi.h"
 #include "res/version.h"
 
 namespace {
-
-bool IsSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-// Without any of these, Qt stops with a terse platform-plugin message; say
-// what is needed instead.
-bool HaveDisplay() {
-  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
 
 void PrintVersion() {
   const auto* v = kCorvelFileVersion;
@@ -37,7 +26,7 @@ void PrintVersion() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, char** envp) {
   const CommandLine cmd = ParseCommandLine(argc, argv);
   switch (cmd.action) {
     case CommandLine::Action::kError:
@@ -93,7 +82,9 @@ int main(int argc, char** argv) {
     LeaveDevicesToProcessExit();
     return RunCliCommand(request, io);
   }
-  if (!HaveDisplay()) {
+  // Without a display Qt stops with a terse platform-plugin message; say
+  // what is needed instead.
+  if (!HaveDisplay(envp)) {
     std::fprintf(stderr,
                  "corvel: no display (DISPLAY and WAYLAND_DISPLAY are unset). Start it in a "
                  "desktop session,\nor under a virtual X server: xvfb-run -a corvel\n");

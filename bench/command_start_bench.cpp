@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/process_pairs.h"
@@ -44,16 +45,9 @@ int main(int argc, char** argv) {
   cmd[1].push_back(nullptr);
   PairRuns runs;
   if (!RunPairs(cmd, reps, preload, &runs)) return 1;
-  const auto& wall = runs.wallMs;
-  const auto& cpu = runs.cpuMs;
-  std::printf("%s: median of %d interleaved pairs, each a fresh process\n", name, reps);
-  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms\n", Joined(cmd[0]).c_str(), Median(wall[0]),
-              Median(cpu[0]));
-  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms   (yardstick)\n", Joined(cmd[1]).c_str(),
-              Median(wall[1]), Median(cpu[1]));
-  std::printf("  ratio: wall %.2fx, CPU %.2fx (goal <= %.2fx)\n", Median(wall[0]) / Median(wall[1]),
-              Median(cpu[0]) / Median(cpu[1]), goal);
-  std::printf("  per pair: wall %s, CPU %s\n", RatioSpread(wall[0], wall[1]).c_str(),
-              RatioSpread(cpu[0], cpu[1]).c_str());
+  const std::string names[2] = {Joined(cmd[0]), Joined(cmd[1])};
+  PrintPairRuns(std::string(name) + ": median of " + std::to_string(reps) +
+                    " interleaved pairs, each a fresh process",
+                names, goal, runs);
   return 0;
 }

@@ -30,19 +30,11 @@ int main(int argc, char** argv) {
   PairRuns start;
   if (!RunPairs(dialog, reps, argv[2], &start)) return 1;
   const double dialogWall = Median(start.wallMs[1]), dialogCpu = Median(start.cpuMs[1]);
-  std::printf(
-      "the dialog to its first paint: corvel starting it vs started directly, "
-      "median of %d interleaved pairs\n",
-      reps);
-  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms\n", "corvel", Median(start.wallMs[0]),
-              Median(start.cpuMs[0]));
-  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms   (yardstick)\n", "corvel-dialog", dialogWall,
-              dialogCpu);
-  std::printf("  ratio: wall %.2fx, CPU %.2fx (goal <= %.2fx)\n",
-              Median(start.wallMs[0]) / dialogWall, Median(start.cpuMs[0]) / dialogCpu, kGoal);
-  std::printf("  per pair: wall %s, CPU %s\n",
-              RatioSpread(start.wallMs[0], start.wallMs[1]).c_str(),
-              RatioSpread(start.cpuMs[0], start.cpuMs[1]).c_str());
+  const std::string names[2] = {"corvel", "corvel-dialog"};
+  PrintPairRuns(
+      "the dialog to its first paint: corvel starting it vs started directly, median of " +
+          std::to_string(reps) + " interleaved pairs",
+      names, kGoal, start);
 
   const std::string dir = argv[5];
   std::string corvel = dir + "/corvel", exitAtOnce = dir + "/corvel-dialog";

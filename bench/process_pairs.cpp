@@ -80,6 +80,21 @@ double MedianDifference(const std::vector<double>& a, const std::vector<double>&
   return Median(d);
 }
 
+void PrintPairRuns(const std::string& title, const std::string names[2], double goal,
+                   const PairRuns& runs) {
+  const auto& wall = runs.wallMs;
+  const auto& cpu = runs.cpuMs;
+  std::printf("%s\n", title.c_str());
+  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms\n", names[0].c_str(), Median(wall[0]),
+              Median(cpu[0]));
+  std::printf("  %-48s wall %7.2f ms   CPU %7.2f ms   (yardstick)\n", names[1].c_str(),
+              Median(wall[1]), Median(cpu[1]));
+  std::printf("  ratio: wall %.2fx, CPU %.2fx (goal <= %.2fx)\n", Median(wall[0]) / Median(wall[1]),
+              Median(cpu[0]) / Median(cpu[1]), goal);
+  std::printf("  per pair: wall %s, CPU %s\n", RatioSpread(wall[0], wall[1]).c_str(),
+              RatioSpread(cpu[0], cpu[1]).c_str());
+}
+
 std::string Joined(const std::vector<char*>& argv) {
   std::string text;
   for (char* a : argv) {

@@ -25,5 +25,11 @@ std::string RatioSpread(const std::vector<double>& a, const std::vector<double>&
 // The median of the per-pair differences a[i] - b[i].
 double MedianDifference(const std::vector<double>& a, const std::vector<double>& b);
 
+// Prints the runs under title: each side's median wall time and CPU (names[1]
+// marked as the yardstick), the ratio of the medians with goal, and the
+// median of the pairs' ratios with their spread.
+void PrintPairRuns(const std::string& title, const std::string names[2], double goal,
+                   const PairRuns& runs);
+
 // The command line as printed: the program's file name, then its arguments.
 std::string Joined(const std::vector<char*>& argv);
